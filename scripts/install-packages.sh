@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Safe to run again: apt skips what is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  # native host
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # devstack
+  libboost1.81-dev libsqlite3-dev libqrencode-dev libsodium-dev
+  # running and end-to-end tests without a display
+  xvfb xauth webkit2gtk-driver dbus-x11 imagemagick curl
+  # page build
+  nodejs
+)
+
+export DEBIAN_FRONTEND=noninteractive
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(npm)
+fi
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${packages[@]}"
