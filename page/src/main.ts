@@ -1,0 +1,8 @@
+import { createApp } from 'vue'
+import ElementPlus from 'element-plus'
+import 'element-plus/dist/index.css'
+import App from './App.vue'
+import { i18n } from './lang'
+import { createAppRouter } from './router'
+
+createApp(App).use(ElementPlus).use(i18n).use(createAppRouter()).mount('#app')

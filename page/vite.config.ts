@@ -1,0 +1,24 @@
+/// <reference types="vitest/config" />
+import { fileURLToPath, URL } from 'node:url'
+import { defineConfig } from 'vite'
+import vue from '@vitejs/plugin-vue'
+import { emojiScriptPlugin } from './plugins/emojiScriptTag'
+
+export default defineConfig({
+  plugins: [vue(), emojiScriptPlugin()],
+  // Relative asset paths: the native host serves dist from its own private origin.
+  base: './',
+  resolve: {
+    alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
+  },
+  build: {
+    // The host document loads the entry as main.js; the native asset table embeds dist as is.
+    rollupOptions: { output: { entryFileNames: 'main.js' } },
+    chunkSizeWarningLimit: 2048,
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['src/**/*.test.ts', 'plugins/**/*.test.ts'],
+    restoreMocks: true,
+  },
+})
