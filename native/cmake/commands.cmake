@@ -1,0 +1,74 @@
+# The command bridge's native end and the two network commands (no GTK), their developer
+# tool, tests, fuzz target and benchmark client.
+find_package(CURL 7.85 REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(Threads REQUIRED)
+
+set(_commands_dir ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# Argument reading, the records and log masking: pure code, shared with the fuzz target.
+set(VELMORA_RECORD_SOURCES
+    ${_commands_dir}/src/network/json_reader.cpp
+    ${_commands_dir}/src/network/records.cpp
+    ${_commands_dir}/src/network/log_format.cpp)
+
+add_library(velmora_commands STATIC
+  ${VELMORA_RECORD_SOURCES}
+  ${_commands_dir}/src/lib/logger.cpp
+  ${_commands_dir}/src/lib/command_handler.cpp
+  ${_commands_dir}/src/network/charset.cpp
+  ${_commands_dir}/src/network/http_transfer.cpp
+  ${_commands_dir}/src/network/network_runtime.cpp
+  ${_commands_dir}/src/network/command_steps.cpp
+  ${_commands_dir}/src/network/request_url.cpp
+  ${_commands_dir}/src/network/api_request.cpp
+  ${_commands_dir}/src/network/login_api.cpp)
+target_include_directories(velmora_commands PUBLIC ${_commands_dir}/src ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(velmora_commands PUBLIC CURL::libcurl nlohmann_json::nlohmann_json
+                                              Threads::Threads)
+velmora_set_warnings(velmora_commands)
+
+# Developer tool: one command through the same handler (built, not installed).
+add_executable(velmora-invoke ${_commands_dir}/tools/velmora_invoke.cpp)
+target_link_libraries(velmora-invoke PRIVATE velmora_commands)
+velmora_set_warnings(velmora-invoke)
+
+if(VELMORA_BUILD_TESTS)
+  find_package(Boost 1.81 REQUIRED)
+  # A recording HTTP server on loopback, for the tests and the benchmark.
+  add_library(velmora_loopback_server STATIC ${_commands_dir}/tests/commands/loopback_server.cpp)
+  target_include_directories(velmora_loopback_server PUBLIC ${_commands_dir}/tests/commands)
+  target_link_libraries(velmora_loopback_server PUBLIC Boost::headers Threads::Threads)
+  velmora_set_warnings(velmora_loopback_server)
+
+  add_executable(velmora_commands_tests
+    ${_commands_dir}/tests/commands/command_runner.cpp
+    ${_commands_dir}/tests/commands/bridge_test.cpp
+    ${_commands_dir}/tests/commands/api_request_test.cpp
+    ${_commands_dir}/tests/commands/login_api_test.cpp
+    ${_commands_dir}/tests/commands/safe_forms_test.cpp
+    ${_commands_dir}/tests/commands/log_masking_test.cpp
+    ${_commands_dir}/tests/commands/concurrency_test.cpp
+    ${_commands_dir}/tests/commands/logger_test.cpp)
+  target_link_libraries(velmora_commands_tests PRIVATE velmora_commands velmora_loopback_server
+                                                       GTest::gtest_main)
+  velmora_set_warnings(velmora_commands_tests)
+  gtest_discover_tests(velmora_commands_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
+
+  # Benchmark client: api_request against the curl command line (bench/native-commands).
+  add_executable(velmora_commands_bench
+                 ${_commands_dir}/../bench/native-commands/api_request_bench.cpp)
+  target_link_libraries(velmora_commands_bench PRIVATE velmora_commands velmora_loopback_server)
+  velmora_set_warnings(velmora_commands_bench)
+endif()
+
+if(VELMORA_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  add_executable(velmora_records_fuzzer ${_commands_dir}/fuzz/records_fuzzer.cpp
+                                        ${VELMORA_RECORD_SOURCES})
+  target_include_directories(velmora_records_fuzzer PRIVATE ${_commands_dir}/src)
+  target_link_libraries(velmora_records_fuzzer PRIVATE nlohmann_json::nlohmann_json)
+  target_compile_options(velmora_records_fuzzer PRIVATE ${_fuzz_flags})
+  target_link_options(velmora_records_fuzzer PRIVATE ${_fuzz_flags})
+  velmora_set_warnings(velmora_records_fuzzer)
+endif()

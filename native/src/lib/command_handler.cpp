@@ -1,0 +1,92 @@
+#include "lib/command_handler.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "lib/logger.hpp"
+#include "network/api_request.hpp"
+#include "network/login_api.hpp"
+#include "network/network_runtime.hpp"
+#include "network/records.hpp"
+#include "velmora/settings.hpp"
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view argument_key = "request";
+
+std::string invalid_args_text(std::string_view command, std::string_view reason) {
+  return "invalid args `" + std::string(argument_key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
+// The member `request` of the call's arguments, or the rejection's reason.
+result<network::json_value> argument_of(std::string_view command, std::string_view args_json) {
+  result<network::json_value> args = network::parse_json(args_json);
+  if (!args) return failure{args.error()};
+  if (!args->is_object()) return network::invalid_type(*args, "a map");
+  const auto member = args->find(argument_key);
+  if (member == args->end()) {
+    return failure{"command " + std::string(command) + " missing required key " +
+                   std::string(argument_key)};
+  }
+  return std::move(*member);
+}
+
+// Reads the argument record and runs the body, or rejects the call. Network thread.
+template <class record, class reader, class body>
+void run_command(std::string_view command, std::string_view args_json, reader read, body run,
+                 network::command_context context, const command_reply& reply) {
+  result<network::json_value> argument = argument_of(command, args_json);
+  if (!argument) {
+    reply({false, invalid_args_text(command, argument.error())});
+    return;
+  }
+  result<record> request = read(*argument);
+  if (!request) {
+    reply({false, invalid_args_text(command, request.error())});
+    return;
+  }
+  run(*request, context, [reply](network::ApiResponse response) {
+    reply({true, network::write_api_response(response)});
+  });
+}
+
+}  // namespace
+
+struct command_handler::impl {
+  explicit impl(logger& log_to) : log(log_to) {}
+  logger& log;
+  network::network_runtime runtime;
+};
+
+command_handler::command_handler(logger& log) : impl_(std::make_unique<impl>(log)) {}
+
+command_handler::~command_handler() = default;
+
+bool command_handler::handle(std::string_view name, std::string_view args_json,
+                             command_reply reply) {
+  const bool is_api_request = name == "api_request";
+  if (!is_api_request && name != "login_api") return false;
+  impl_->runtime.post(
+      [this, is_api_request, args = std::string(args_json), reply = std::move(reply)] {
+        const network::command_context context{impl_->log, impl_->runtime,
+                                               settings::business_server_url};
+        const std::string_view command = is_api_request ? "api_request" : "login_api";
+        try {
+          if (is_api_request) {
+            run_command<network::ApiRequest>(command, args, network::read_api_request,
+                                             network::api_request, context, reply);
+          } else {
+            run_command<network::LoginRequest>(command, args, network::read_login_request,
+                                               network::login_api, context, reply);
+          }
+        } catch (const std::exception& error) {
+          // A bug or exhausted memory: the page still gets its one answer.
+          reply({false, error.what()});
+        }
+      });
+  return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,106 @@
+#include "network/api_request.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+#include "network/request_url.hpp"
+
+namespace velmora::network {
+namespace {
+
+// The page's method names and what goes on the wire; the comparison is exact.
+std::optional<std::string> wire_method(std::string_view method) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> methods{
+      {{"get", "GET"}, {"post", "POST"}, {"put", "PUT"}, {"patch", "PATCH"}, {"delete", "DELETE"}}};
+  for (const auto& [page_name, wire_name] : methods) {
+    if (method == page_name) return std::string(wire_name);
+  }
+  return std::nullopt;
+}
+
+bool is_content_type(const std::string& name) {
+  static constexpr std::string_view content_type = "content-type";
+  return std::equal(
+      name.begin(), name.end(), content_type.begin(), content_type.end(),
+      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+void reply_with_response(logger& log, const http_response& response, const reply_sink& reply) {
+  log_response_head(log, response.head);
+  string_map headers = printable_header_map(response.head);
+  std::optional<std::vector<std::string>> cookies = extract_cookies(log, response.head);
+  if (response.reading_error) {
+    reply(reading_failure_reply(log, *response.reading_error));
+    return;
+  }
+  const std::string text = body_text(response);
+  const result<json_value> parsed = parse_json(text);
+  log_body(log, text, parsed);
+  ApiResponse answer;
+  answer.success = true;
+  if (parsed) {
+    log.write("解析成功: " + debug_form(mask_secrets(*parsed)));
+    answer.data = to_json_text(*parsed);
+  } else {
+    log.write("解析失败: " + parsed.error());
+    answer.data = json_quoted(text);
+  }
+  answer.headers = std::move(headers);
+  answer.cookies = std::move(cookies);
+  reply(std::move(answer));
+}
+
+}  // namespace
+
+void api_request(const ApiRequest& request, command_context context, reply_sink reply) {
+  logger& log = context.log;
+  log.write("开始通用 API 请求，参数: " + debug_form(request));
+
+  const std::optional<std::string> method = wire_method(request.method);
+  if (!method) {
+    log.write("不支持的请求方法: " + request.method);
+    ApiResponse refused;
+    refused.error = "不支持的请求方法";
+    refused.details = "方法: " + request.method;
+    reply(std::move(refused));
+    return;
+  }
+
+  http_request outgoing;
+  outgoing.method = *method;
+  for (const auto& [name, value] : request.headers) outgoing.headers.push_back({name, value});
+  if (request.cookies) {
+    for (const std::string& cookie : *request.cookies)
+      outgoing.headers.push_back({"Cookie", cookie});
+    log.write("添加的 Cookie: " + debug_form(*request.cookies, &mask_cookie_pairs));
+  }
+  append_fixed_headers(outgoing.headers);
+
+  result<std::string> url = url_with_params(request.url, request.params);
+  if (!url) {
+    reply(sending_failure_reply(log, url.error()));
+    return;
+  }
+  outgoing.url = std::move(*url);
+
+  if (request.method != "get" && !request.data.is_null()) {
+    outgoing.body = to_json_text(request.data);
+    if (std::none_of(request.headers.begin(), request.headers.end(),
+                     [](const auto& header) { return is_content_type(header.first); })) {
+      outgoing.headers.push_back({"Content-Type", "application/json"});
+    }
+  }
+
+  context.runtime.send(std::move(outgoing), [&log, reply = std::move(reply)](http_outcome outcome) {
+    if (!outcome) {
+      reply(sending_failure_reply(log, outcome.error()));
+      return;
+    }
+    reply_with_response(log, *outcome, reply);
+  });
+}
+
+}  // namespace velmora::network

@@ -1,0 +1,85 @@
+#include "network/command_steps.hpp"
+
+#include <algorithm>
+
+#include "network/charset.hpp"
+#include "velmora/settings.hpp"
+
+namespace velmora::network {
+namespace {
+
+constexpr std::string_view user_agent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/91.0.4472.124 Safari/537.36";
+
+// Tab or visible ASCII: what the page may be handed as a header value.
+bool is_printable(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 32 && byte <= 126);
+  });
+}
+
+}  // namespace
+
+void append_fixed_headers(std::vector<header_field>& headers) {
+  headers.push_back({"User-Agent", std::string(user_agent)});
+  headers.push_back({"Accept", "*"});
+  headers.push_back({"Referer", std::string(settings::referer_origin)});
+}
+
+ApiResponse sending_failure_reply(logger& log, const std::string& client_text) {
+  log.write("请求失败: " + client_text);
+  ApiResponse reply;
+  reply.error = "网络请求失败";
+  reply.details = "网络错误: " + client_text;
+  return reply;
+}
+
+ApiResponse reading_failure_reply(logger& log, const std::string& error_text) {
+  log.write("读取响应失败: " + error_text);
+  ApiResponse reply;
+  reply.error = "读取响应失败";
+  reply.details = "读取错误: " + error_text;
+  return reply;
+}
+
+void log_response_head(logger& log, const http_response_head& head) {
+  std::string status = std::to_string(head.status);
+  if (!head.reason.empty()) status += " " + head.reason;
+  log.write("请求成功，状态码: " + status);
+  log.write("响应头: " + debug_form(head.fields));
+}
+
+string_map printable_header_map(const http_response_head& head) {
+  string_map headers;
+  for (const header_field& field : head.fields) {
+    if (is_printable(field.value)) headers.insert_or_assign(field.name, field.value);
+  }
+  return headers;
+}
+
+std::optional<std::vector<std::string>> extract_cookies(logger& log,
+                                                        const http_response_head& head) {
+  std::vector<std::string> cookies;
+  for (const header_field& field : head.fields) {
+    if (field.name == "set-cookie" && is_printable(field.value)) cookies.push_back(field.value);
+  }
+  log.write("提取的 Cookie: " + debug_form(cookies, &mask_set_cookie));
+  if (cookies.empty()) return std::nullopt;
+  return cookies;
+}
+
+std::string body_text(const http_response& response) {
+  std::string_view content_type;
+  for (const header_field& field : response.head.fields) {
+    if (field.name == "content-type") content_type = field.value;
+  }
+  return decode_body(response.body, content_type);
+}
+
+void log_body(logger& log, const std::string& text, const result<json_value>& parsed) {
+  log.write("响应体: " + (parsed ? to_json_text(mask_secrets(*parsed)) : text));
+}
+
+}  // namespace velmora::network

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/logger.hpp"
+#include "network/http_transfer.hpp"
+#include "network/network_runtime.hpp"
+#include "network/records.hpp"
+
+namespace velmora::network {
+
+// What a command body runs with: where its log lines go, the thread that sends, and the
+// business server's base URL (the setting, unless a test points it elsewhere).
+struct command_context {
+  logger& log;
+  network_runtime& runtime;
+  std::string_view business_server_url;
+};
+
+// Receives the one reply of a command body, on the network thread.
+using reply_sink = std::function<void(ApiResponse)>;
+
+// The steps both commands share. Thread: the network thread.
+
+// User-Agent, Accept and Referer, appended in this order after the caller's headers.
+void append_fixed_headers(std::vector<header_field>& headers);
+
+// Logs the failure and builds the reply for a request that got no response.
+ApiResponse sending_failure_reply(logger& log, const std::string& client_text);
+// Logs the failure and builds the reply for a body that could not be read.
+ApiResponse reading_failure_reply(logger& log, const std::string& error_text);
+
+// Logs the status and the response headers.
+void log_response_head(logger& log, const http_response_head& head);
+
+// Response header name → value; printable values only, a later value replacing an earlier one.
+string_map printable_header_map(const http_response_head& head);
+
+// The printable Set-Cookie values in order, logged (masked) also when there are none; nullopt
+// when the list is empty, as the reply wants it.
+std::optional<std::vector<std::string>> extract_cookies(logger& log,
+                                                        const http_response_head& head);
+
+// The body decoded with the response's charset.
+std::string body_text(const http_response& response);
+
+// Logs the body text; a body that is JSON is logged with its secrets masked.
+void log_body(logger& log, const std::string& text, const result<json_value>& parsed);
+
+}  // namespace velmora::network

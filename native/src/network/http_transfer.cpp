@@ -1,0 +1,209 @@
+#include "network/http_transfer.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+namespace velmora::network {
+namespace {
+
+// Redirects are followed up to this many hops; curl's own default has no bound.
+constexpr long max_redirects = 10;
+constexpr const char* allowed_protocols = "http,https";
+
+bool is_token_byte(unsigned char byte) {
+  if (std::isalnum(byte)) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(byte)) !=
+         std::string_view::npos;
+}
+
+// A header value may hold tab, visible ASCII and bytes above 127; nothing that could end the
+// line (CR, LF), cut it (NUL) or hide in it (other control bytes).
+bool is_header_value_byte(unsigned char byte) {
+  return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
+}
+
+bool is_url_byte(unsigned char byte) { return byte > 0x20 && byte != 0x7f; }
+
+result<bool> check_request(const http_request& request) {
+  if (request.method.empty() ||
+      !std::all_of(request.method.begin(), request.method.end(), is_token_byte)) {
+    return failure{"invalid method text"};
+  }
+  if (request.url.empty() || !std::all_of(request.url.begin(), request.url.end(), is_url_byte)) {
+    return failure{"invalid URL: empty, or holds white space or control bytes"};
+  }
+  for (const header_field& field : request.headers) {
+    if (field.name.empty() || !std::all_of(field.name.begin(), field.name.end(), is_token_byte)) {
+      return failure{"invalid header name: " + json_quoted(field.name)};
+    }
+    if (!std::all_of(field.value.begin(), field.value.end(), is_header_value_byte)) {
+      return failure{"invalid header value for " + field.name + ": holds control bytes"};
+    }
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lower_case(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+bool has_header(const std::vector<header_field>& headers, std::string_view lower_name) {
+  return std::any_of(headers.begin(), headers.end(), [&](const header_field& field) {
+    return lower_case(field.name) == lower_name;
+  });
+}
+
+// curl drops a header given as "Name:" with an empty value; "Name;" sends it empty.
+std::string header_line(const header_field& field) {
+  if (trim(field.value).empty()) return field.name + ";";
+  return field.name + ": " + field.value;
+}
+
+}  // namespace
+
+http_transfer::http_transfer(http_request request, http_completion on_done)
+    : request_(std::move(request)), on_done_(std::move(on_done)), easy_(curl_easy_init()) {}
+
+http_transfer::~http_transfer() = default;
+
+result<std::unique_ptr<http_transfer>> http_transfer::create(http_request request,
+                                                             http_completion on_done) {
+  if (auto checked = check_request(request); !checked) return failure{checked.error()};
+  std::unique_ptr<http_transfer> transfer(
+      new http_transfer(std::move(request), std::move(on_done)));
+  if (!transfer->easy_) return failure{"could not create an HTTP client"};
+  if (auto configured = transfer->configure(); !configured) return failure{configured.error()};
+  return transfer;
+}
+
+result<bool> http_transfer::configure() {
+  CURL* easy = easy_.get();
+  std::vector<std::string> lines;
+  for (const header_field& field : request_.headers) lines.push_back(header_line(field));
+  // A body-less POST gets no curl-made form Content-Type; no request waits for 100-continue.
+  if (request_.method == "POST" && !request_.body &&
+      !has_header(request_.headers, "content-type")) {
+    lines.emplace_back("Content-Type:");
+  }
+  if (!has_header(request_.headers, "expect")) lines.emplace_back("Expect:");
+  for (const std::string& line : lines) {
+    curl_slist* grown = curl_slist_append(header_lines_.get(), line.c_str());
+    if (grown == nullptr) return failure{"out of memory while building the request"};
+    header_lines_.release();
+    header_lines_.reset(grown);
+  }
+
+  bool is_ok = curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str()) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowed_protocols) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK;
+  // Each call is its own client: no connection is shared with another call.
+  is_ok &= curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_lines_.get()) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text_.data()) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &http_transfer::on_header) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &http_transfer::on_body) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_PRIVATE, this) == CURLE_OK;
+
+  if (request_.method == "GET") {
+    is_ok &= curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  } else if (request_.method == "POST") {
+    // POST stays a method curl knows, so a 301/302/303 turns it into GET as browsers do.
+    is_ok &= curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
+  } else {
+    is_ok &= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request_.method.c_str()) == CURLE_OK;
+  }
+  if (request_.body || request_.method == "POST") {
+    const char* body = request_.body ? request_.body->c_str() : "";
+    const auto body_size = static_cast<curl_off_t>(request_.body ? request_.body->size() : 0);
+    is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body_size) == CURLE_OK;
+    is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body) == CURLE_OK;
+  }
+  if (!is_ok) return failure{"could not set up the HTTP client"};
+  return true;
+}
+
+std::size_t http_transfer::on_header(char* data, std::size_t size, std::size_t count,
+                                     void* self) noexcept {
+  try {
+    static_cast<http_transfer*>(self)->take_header_line(std::string_view(data, size * count));
+    return size * count;
+  } catch (...) {
+    return 0;  // out of memory: curl ends the transfer with an error
+  }
+}
+
+std::size_t http_transfer::on_body(char* data, std::size_t size, std::size_t count,
+                                   void* self) noexcept {
+  try {
+    static_cast<http_transfer*>(self)->response_.body.append(data, size * count);
+    return size * count;
+  } catch (...) {
+    return 0;
+  }
+}
+
+void http_transfer::take_header_line(std::string_view line) {
+  if (line.starts_with("HTTP/")) {
+    // A new response (an interim one, or the next hop of a redirect) replaces the last.
+    response_.head = {};
+    is_head_complete_ = false;
+    const std::string_view status_line = trim(line);
+    const auto code_start = status_line.find(' ');
+    if (code_start == std::string_view::npos) return;
+    const std::string_view rest = status_line.substr(code_start + 1);
+    std::from_chars(rest.data(), rest.data() + std::min<std::size_t>(rest.size(), 3),
+                    response_.head.status);
+    if (rest.size() > 4) response_.head.reason = std::string(trim(rest.substr(4)));
+    return;
+  }
+  if (is_head_complete_) return;  // trailers after a chunked body are not response headers
+  if (trim(line).empty()) {
+    is_head_complete_ = response_.head.status >= 200;
+    return;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  response_.head.fields.push_back(
+      {lower_case(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+}
+
+bool http_transfer::is_followed_redirect() const {
+  const long status = response_.head.status;
+  if (status < 300 || status >= 400 || status == 304) return false;
+  return std::any_of(response_.head.fields.begin(), response_.head.fields.end(),
+                     [](const header_field& field) { return field.name == "location"; });
+}
+
+void http_transfer::finish(CURLcode code) {
+  const std::string error_text =
+      error_text_[0] != '\0' ? std::string(error_text_.data()) : curl_easy_strerror(code);
+  if (code == CURLE_OK && is_head_complete_) {
+    on_done_(std::move(response_));
+  } else if (is_head_complete_ && !is_followed_redirect()) {
+    response_.reading_error = error_text;
+    on_done_(std::move(response_));
+  } else {
+    on_done_(failure{code == CURLE_OK ? std::string("incomplete response head") : error_text});
+  }
+}
+
+}  // namespace velmora::network

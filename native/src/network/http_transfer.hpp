@@ -1,0 +1,82 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/result.hpp"
+#include "network/log_format.hpp"
+
+namespace velmora::network {
+
+// One request as the commands build it; `url` is final (query included).
+struct http_request {
+  std::string method;  // GET, POST, PUT, PATCH or DELETE
+  std::string url;
+  std::vector<header_field> headers;  // sent in this order, repeated names included
+  std::optional<std::string> body;
+};
+
+struct http_response_head {
+  long status = 0;
+  std::string reason;
+  std::vector<header_field> fields;  // names in lower case, in the order received
+};
+
+struct http_response {
+  http_response_head head;
+  std::string body;  // raw bytes
+  // Set when the head arrived but the body could not be read to its end.
+  std::optional<std::string> reading_error;
+};
+
+// A response, or the client's text for a sending failure (nothing usable came back).
+using http_outcome = result<http_response>;
+using http_completion = std::function<void(http_outcome)>;
+
+// One curl easy transfer and everything it points into. Lives on the network thread.
+class http_transfer {
+ public:
+  // Checks the request (only http and https, no bytes that could break a header line) and
+  // sets the transfer up; the failure text is the sending failure to report.
+  static result<std::unique_ptr<http_transfer>> create(http_request request,
+                                                       http_completion on_done);
+  ~http_transfer();
+  http_transfer(const http_transfer&) = delete;
+  http_transfer& operator=(const http_transfer&) = delete;
+
+  CURL* handle() const noexcept { return easy_.get(); }
+  // Called once by the runtime with curl's result; hands the outcome to the completion.
+  void finish(CURLcode code);
+
+ private:
+  http_transfer(http_request request, http_completion on_done);
+  result<bool> configure();
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count,
+                               void* self) noexcept;
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept;
+  void take_header_line(std::string_view line);
+  bool is_followed_redirect() const;
+
+  struct easy_deleter {
+    void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+  };
+  struct list_deleter {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+  };
+
+  http_request request_;
+  http_completion on_done_;
+  std::unique_ptr<CURL, easy_deleter> easy_;
+  std::unique_ptr<curl_slist, list_deleter> header_lines_;
+  std::array<char, CURL_ERROR_SIZE> error_text_{};
+  http_response response_;
+  bool is_head_complete_ = false;
+};
+
+}  // namespace velmora::network

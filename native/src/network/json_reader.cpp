@@ -1,0 +1,103 @@
+#include "network/json_reader.hpp"
+
+#include <optional>
+
+namespace velmora::network {
+namespace {
+
+// Finds nesting deeper than `max_json_depth` without building anything, so no later step
+// (the parser included) ever sees such a document.
+std::optional<failure> check_nesting(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t line = 1;
+  std::size_t column = 0;
+  bool is_in_string = false;
+  bool is_escaped = false;
+  for (char c : text) {
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    }
+    if (is_in_string) {
+      if (is_escaped) {
+        is_escaped = false;
+      } else if (c == '\\') {
+        is_escaped = true;
+      } else if (c == '"') {
+        is_in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      is_in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_json_depth) {
+        return failure{"recursion limit exceeded at line " + std::to_string(line) + " column " +
+                       std::to_string(column)};
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string number_text(const json_value& value) { return value.dump(); }
+
+}  // namespace
+
+result<json_value> parse_json(std::string_view text) {
+  if (auto too_deep = check_nesting(text)) return *too_deep;
+  try {
+    return json_value::parse(text);
+  } catch (const json_value::exception& error) {
+    return failure{error.what()};
+  }
+}
+
+failure missing_field(std::string_view name) {
+  return failure{"missing field `" + std::string(name) + "`"};
+}
+
+failure invalid_type(const json_value& found, std::string_view expected) {
+  std::string description;
+  switch (found.type()) {
+    case json_value::value_t::null:
+      description = "null";
+      break;
+    case json_value::value_t::boolean:
+      description = found.get<bool>() ? "boolean `true`" : "boolean `false`";
+      break;
+    case json_value::value_t::number_integer:
+    case json_value::value_t::number_unsigned:
+      description = "integer `" + number_text(found) + "`";
+      break;
+    case json_value::value_t::number_float:
+      description = "floating point `" + number_text(found) + "`";
+      break;
+    case json_value::value_t::string:
+      description = "string " + json_quoted(found.get_ref<const std::string&>());
+      break;
+    case json_value::value_t::array:
+      description = "sequence";
+      break;
+    case json_value::value_t::object:
+      description = "map";
+      break;
+    default:
+      description = "value";
+      break;
+  }
+  return failure{"invalid type: " + description + ", expected " + std::string(expected)};
+}
+
+std::string json_quoted(std::string_view text) {
+  return json_value(std::string(text)).dump(-1, ' ', false, json_value::error_handler_t::replace);
+}
+
+std::string to_json_text(const json_value& value) {
+  return value.dump(-1, ' ', false, json_value::error_handler_t::replace);
+}
+
+}  // namespace velmora::network

@@ -1,0 +1,184 @@
+#include "network/log_format.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
+namespace velmora::network {
+namespace {
+
+bool equals_ignoring_case(std::string_view left, std::string_view right) {
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+bool is_secret_member(std::string_view name) { return name == "password" || name == "token"; }
+
+json_value mask_secrets_within(const json_value& value, std::size_t depth) {
+  if (depth > max_json_depth) return json_value(std::string(masked));
+  if (value.is_object()) {
+    json_value copy = json_value::object();
+    for (const auto& [name, member] : value.items()) {
+      copy[name] = is_secret_member(name) ? json_value(std::string(masked))
+                                          : mask_secrets_within(member, depth + 1);
+    }
+    return copy;
+  }
+  if (value.is_array()) {
+    json_value copy = json_value::array();
+    for (const json_value& item : value) copy.push_back(mask_secrets_within(item, depth + 1));
+    return copy;
+  }
+  return value;
+}
+
+void append_debug_form(std::string& out, const json_value& value, std::size_t depth) {
+  if (depth > max_json_depth) {
+    out += masked;
+    return;
+  }
+  if (value.is_object()) {
+    out += '{';
+    bool is_first = true;
+    for (const auto& [name, member] : value.items()) {
+      if (!is_first) out += ", ";
+      is_first = false;
+      out += json_quoted(name);
+      out += ": ";
+      append_debug_form(out, member, depth + 1);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    bool is_first = true;
+    for (const json_value& item : value) {
+      if (!is_first) out += ", ";
+      is_first = false;
+      append_debug_form(out, item, depth + 1);
+    }
+    out += ']';
+  } else {
+    out += to_json_text(value);
+  }
+}
+
+std::string_view trim_spaces(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// "name=value" keeps "name=", a bare token (a value without a name) is masked whole.
+std::string mask_pair(std::string_view pair) {
+  const std::string_view trimmed = trim_spaces(pair);
+  const auto equals = trimmed.find('=');
+  if (equals == std::string_view::npos) return std::string(masked);
+  return std::string(trimmed.substr(0, equals + 1)) + std::string(masked);
+}
+
+std::string debug_form(const string_map& entries, bool is_header_map) {
+  std::string out = "{";
+  bool is_first = true;
+  for (const auto& [name, value] : entries) {
+    if (!is_first) out += ", ";
+    is_first = false;
+    out += json_quoted(name) + ": " +
+           json_quoted(is_header_map ? mask_header_value(name, value) : value);
+  }
+  return out + "}";
+}
+
+std::string optional_debug_form(const std::optional<std::string>& text) {
+  return text ? "Some(" + json_quoted(*text) + ")" : "None";
+}
+
+}  // namespace
+
+json_value mask_secrets(const json_value& value) { return mask_secrets_within(value, 0); }
+
+std::string mask_cookie_pairs(std::string_view cookies) {
+  std::string out;
+  while (true) {
+    const auto separator = cookies.find(';');
+    const std::string_view pair = cookies.substr(0, separator);
+    if (!trim_spaces(pair).empty()) {
+      if (!out.empty()) out += "; ";
+      out += mask_pair(pair);
+    }
+    if (separator == std::string_view::npos) break;
+    cookies.remove_prefix(separator + 1);
+  }
+  return out;
+}
+
+std::string mask_set_cookie(std::string_view set_cookie) {
+  const auto separator = set_cookie.find(';');
+  std::string out = mask_pair(set_cookie.substr(0, separator));
+  if (separator != std::string_view::npos) out += set_cookie.substr(separator);
+  return out;
+}
+
+std::string mask_header_value(std::string_view name, std::string_view value) {
+  if (equals_ignoring_case(name, "cookie")) return mask_cookie_pairs(value);
+  if (equals_ignoring_case(name, "set-cookie")) return mask_set_cookie(value);
+  return std::string(value);
+}
+
+std::string debug_form(const json_value& value) {
+  std::string out;
+  append_debug_form(out, value, 0);
+  return out;
+}
+
+std::string debug_form(const ApiRequest& request) {
+  std::string out = "ApiRequest { url: " + json_quoted(request.url);
+  out += ", method: " + json_quoted(request.method);
+  out += ", headers: " + debug_form(request.headers, true);
+  out += ", cookies: ";
+  out += request.cookies ? "Some(" + debug_form(*request.cookies, &mask_cookie_pairs) + ")"
+                         : std::string("None");
+  out += ", params: " + debug_form(request.params, false);
+  out += ", data: " + debug_form(mask_secrets(request.data));
+  return out + " }";
+}
+
+std::string debug_form(const LoginRequest& request) {
+  return "LoginRequest { region: " + json_quoted(request.region) +
+         ", phone: " + json_quoted(request.phone) + ", password: " + json_quoted(masked) + " }";
+}
+
+std::string debug_form(const LoginResponse& response) {
+  std::string out = "LoginResponse { code: " + std::to_string(response.code) + ", result: ";
+  out += response.result ? "Some(LoginResult { id: " + json_quoted(response.result->id) +
+                               ", token: " + json_quoted(masked) + " })"
+                         : std::string("None");
+  out += ", message: " + optional_debug_form(response.message);
+  return out + " }";
+}
+
+std::string debug_form(const std::vector<header_field>& fields) {
+  std::string out = "{";
+  bool is_first = true;
+  for (const header_field& field : fields) {
+    if (!is_first) out += ", ";
+    is_first = false;
+    out += json_quoted(field.name) + ": " + json_quoted(mask_header_value(field.name, field.value));
+  }
+  return out + "}";
+}
+
+std::string debug_form(const std::vector<std::string>& cookies,
+                       std::string (*mask)(std::string_view)) {
+  std::string out = "[";
+  bool is_first = true;
+  for (const std::string& cookie : cookies) {
+    if (!is_first) out += ", ";
+    is_first = false;
+    out += json_quoted(mask(cookie));
+  }
+  return out + "]";
+}
+
+}  // namespace velmora::network
