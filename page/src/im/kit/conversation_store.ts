@@ -1,0 +1,125 @@
+// The conversation list as this client knows it: one record per conversation, kept in the
+// list's order (pinned first, then the latest activity first).
+import { MentionedType, targetKey, type Conversation, type Message, type Target } from '../lib'
+import { Listeners } from '../lib/listeners'
+
+export interface MessageContext {
+  /** The conversation is open on screen: its messages are read as they arrive. */
+  isOpen: boolean
+  userId: string | null
+}
+
+function mentions(message: Message, userId: string | null): boolean {
+  const info = message.content.mentionedInfo
+  if (typeof info !== 'object' || info === null) return false
+  const { type, userIdList } = info as { type?: unknown; userIdList?: unknown }
+  if (type === MentionedType.ALL) return true
+  return userId !== null && Array.isArray(userIdList) && userIdList.includes(userId)
+}
+
+function byListOrder(a: Conversation, b: Conversation): number {
+  if (a.isTop !== b.isTop) return a.isTop ? -1 : 1
+  return b.operationTime - a.operationTime
+}
+
+export class ConversationStore {
+  readonly changes = new Listeners<{ changed: undefined }>()
+  private readonly entries = new Map<string, Conversation>()
+  private readonly hidden = new Set<string>()
+  private ordered: Conversation[] | null = null
+
+  /** `isHidden` is asked once each time a conversation enters or changes. */
+  constructor(private readonly isHidden: (conversation: Conversation) => boolean) {}
+
+  get(target: Target): Conversation | undefined {
+    return this.entries.get(targetKey(target))
+  }
+
+  /** The shown conversations in list order. */
+  list(): Conversation[] {
+    this.ordered ??= [...this.entries.values()].filter((c) => !this.hidden.has(targetKey(c))).sort(byListOrder)
+    return this.ordered
+  }
+
+  replaceAll(conversations: Conversation[]): void {
+    this.entries.clear()
+    this.hidden.clear()
+    for (const conversation of conversations) this.store(conversation)
+    this.changed()
+  }
+
+  /** Takes the service's full record of a conversation. */
+  upsert(conversation: Conversation): void {
+    this.store(conversation)
+    this.changed()
+  }
+
+  /** Applies a message new to this client; older messages than the latest one change nothing. */
+  applyMessage(message: Message, context: MessageContext): void {
+    if (!message.isPersisted) return
+    const key = targetKey(message)
+    const current = this.entries.get(key)
+    if (current?.latestMessage && current.latestMessage.messageId >= message.messageId) return
+    const isUnread = message.messageDirection === 2 && message.isCounted && !context.isOpen
+    const base: Conversation = current ?? {
+      conversationType: message.conversationType,
+      targetId: message.targetId,
+      channelId: '',
+      latestMessage: null,
+      unreadMessageCount: 0,
+      hasMentioned: false,
+      isTop: false,
+      isDoNotDisturb: false,
+      operationTime: 0,
+    }
+    this.store({
+      ...base,
+      latestMessage: message,
+      operationTime: Math.max(base.operationTime, message.sentTime),
+      unreadMessageCount: base.unreadMessageCount + (isUnread ? 1 : 0),
+      hasMentioned: base.hasMentioned || (isUnread && mentions(message, context.userId)),
+    })
+    this.changed()
+  }
+
+  /** Shows an own message that is still on its way as the latest one. */
+  applyOutgoing(message: Message): void {
+    const current = this.entries.get(targetKey(message))
+    if (!current) return
+    this.store({ ...current, latestMessage: message, operationTime: Math.max(current.operationTime, message.sentTime) })
+    this.changed()
+  }
+
+  applyRecall(message: Message): void {
+    const current = this.entries.get(targetKey(message))
+    if (!current || current.latestMessage?.messageUId !== message.messageUId) return
+    this.store({ ...current, latestMessage: message })
+    this.changed()
+  }
+
+  markRead(target: Target): void {
+    const current = this.entries.get(targetKey(target))
+    if (!current || (current.unreadMessageCount === 0 && !current.hasMentioned)) return
+    this.store({ ...current, unreadMessageCount: 0, hasMentioned: false })
+    this.changed()
+  }
+
+  remove(target: Target): void {
+    const key = targetKey(target)
+    if (!this.entries.delete(key)) return
+    this.hidden.delete(key)
+    this.changed()
+  }
+
+  private store(conversation: Conversation): void {
+    const key = targetKey(conversation)
+    this.entries.set(key, conversation)
+    if (this.isHidden(conversation)) this.hidden.add(key)
+    else this.hidden.delete(key)
+  }
+
+  private changed(): void {
+    this.ordered = null
+    this.changes.emit('changed', undefined)
+  }
+}

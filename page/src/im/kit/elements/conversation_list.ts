@@ -1,0 +1,121 @@
+// <conversation-list>: the user's conversations, pinned first, then the latest first.
+// Property `customMenu` adds items to the context menu. DOM events: `tapConversation`
+// and `deleteConversation`, each with the conversation as `detail`.
+import { targetKey, type Conversation } from '../../lib'
+import { kitCore } from '../core'
+import { createStatusLine } from './connection_status'
+import { openContextMenu, withCustomItems, type CustomMenuItem, type MenuEntry } from './context_menu'
+import { applyBaseSize, element } from './dom'
+import { renderConversationRow } from './conversation_row'
+import { installStyles } from './styles'
+import { showToast } from './toast'
+
+export class ConversationListElement extends HTMLElement {
+  static observedAttributes = ['base-size']
+  customMenu: CustomMenuItem<Conversation>[] = []
+  private readonly status = createStatusLine()
+  private readonly scroller = element('div', 'vk-conv-scroll')
+  private readonly unsubscribers: (() => void)[] = []
+  private isRenderQueued = false
+
+  constructor() {
+    super()
+    this.scroller.setAttribute('role', 'list')
+    this.scroller.addEventListener('click', (event) => this.onClick(event))
+    this.scroller.addEventListener('contextmenu', (event) => this.onContextMenu(event))
+  }
+
+  connectedCallback(): void {
+    installStyles()
+    applyBaseSize(this, this.getAttribute('base-size'))
+    this.append(this.status.node, this.scroller)
+    const render = () => this.queueRender()
+    this.unsubscribers.push(
+      kitCore.changes.on('conversations', render),
+      kitCore.changes.on('open', render),
+      kitCore.changes.on('status', (status) => this.status.update(status)),
+    )
+    this.status.update(kitCore.connectionStatus)
+    this.render()
+  }
+
+  disconnectedCallback(): void {
+    for (const unsubscribe of this.unsubscribers.splice(0)) unsubscribe()
+  }
+
+  attributeChangedCallback(name: string, _old: string | null, value: string | null): void {
+    if (name === 'base-size') applyBaseSize(this, value)
+  }
+
+  private queueRender(): void {
+    if (this.isRenderQueued) return
+    this.isRenderQueued = true
+    requestAnimationFrame(() => {
+      this.isRenderQueued = false
+      this.render()
+    })
+  }
+
+  private render(): void {
+    const open = kitCore.currentConversation
+    const rows = kitCore.conversations.list().map((conversation) => {
+      const profile = kitCore.profiles.conversation(conversation)
+      return renderConversationRow({
+        conversation,
+        name: profile?.name || conversation.targetId,
+        portraitUri: profile?.portraitUri ?? '',
+        preview: kitCore.previewOf(conversation),
+        isOpen: !!open && targetKey(open) === targetKey(conversation),
+      })
+    })
+    if (rows.length === 0) rows.push(element('div', 'vk-empty', '暂无会话'))
+    this.scroller.replaceChildren(...rows)
+  }
+
+  private conversationAt(event: Event): Conversation | undefined {
+    const row = (event.target as HTMLElement | null)?.closest<HTMLElement>('.vk-conv-row')
+    if (!row) return undefined
+    return kitCore.conversations.get({ conversationType: Number(row.dataset.conversationType), targetId: row.dataset.targetId ?? '' })
+  }
+
+  private onClick(event: Event): void {
+    const conversation = this.conversationAt(event)
+    if (!conversation) return
+    this.dispatchEvent(new CustomEvent('tapConversation', { detail: conversation, bubbles: true }))
+    void kitCore.selectConversation(conversation).then((result) => {
+      if (result.code !== 0) showToast(this, '打开会话失败')
+    })
+  }
+
+  private onContextMenu(event: MouseEvent): void {
+    const conversation = this.conversationAt(event)
+    if (!conversation) return
+    event.preventDefault()
+    const entries: MenuEntry[] = [
+      {
+        label: conversation.isTop ? '取消置顶' : '置顶会话',
+        action: () => this.report(kitCore.setTop(conversation, !conversation.isTop), '操作失败'),
+      },
+      {
+        label: conversation.isDoNotDisturb ? '取消免打扰' : '消息免打扰',
+        action: () => this.report(kitCore.setDoNotDisturb(conversation, !conversation.isDoNotDisturb), '操作失败'),
+      },
+      { label: '删除会话', action: () => void this.deleteConversation(conversation) },
+    ]
+    // The page gets a copy, so that its callback cannot change the kit's record.
+    openContextMenu(event.clientX, event.clientY, withCustomItems(entries, this.customMenu, () => structuredClone(conversation)))
+  }
+
+  private async deleteConversation(conversation: Conversation): Promise<void> {
+    // The kit drops it from the list even when the service could not be told; the next
+    // reload brings it back in that case.
+    await kitCore.removeConversation(conversation)
+    this.dispatchEvent(new CustomEvent('deleteConversation', { detail: conversation, bubbles: true }))
+  }
+
+  private report(pending: Promise<{ code: number }>, failureText: string): void {
+    void pending.then((result) => {
+      if (result.code !== 0) showToast(this, failureText)
+    })
+  }
+}

@@ -1,0 +1,49 @@
+// One row of the conversation list, drawn from a snapshot of the conversation.
+import { ConversationType, type Conversation } from '../../lib'
+import { avatar, element, formatTime } from './dom'
+
+export interface ConversationRowSnapshot {
+  conversation: Conversation
+  name: string
+  portraitUri: string
+  preview: string
+  isOpen: boolean
+}
+
+const MAX_BADGE = 99
+
+export function renderConversationRow(snapshot: ConversationRowSnapshot): HTMLElement {
+  const { conversation } = snapshot
+  const row = element('div', 'vk-conv-row')
+  row.dataset.conversationType = String(conversation.conversationType)
+  row.dataset.targetId = conversation.targetId
+  row.classList.toggle('is-top', conversation.isTop)
+  row.classList.toggle('is-open', snapshot.isOpen)
+  row.setAttribute('role', 'listitem')
+
+  const main = element('div', 'vk-conv-main')
+  const head = element('div', 'vk-conv-head')
+  head.append(
+    element('span', 'vk-conv-name', snapshot.name),
+    element('span', 'vk-conv-time', formatTime(conversation.latestMessage?.sentTime ?? conversation.operationTime)),
+  )
+  const foot = element('div', 'vk-conv-foot')
+  if (conversation.hasMentioned && conversation.conversationType === ConversationType.GROUP) {
+    foot.append(element('span', 'vk-mention', '[有人@我]'))
+  }
+  foot.append(element('span', 'vk-conv-preview', snapshot.preview))
+  if (conversation.isDoNotDisturb) {
+    const mark = element('span', 'vk-dnd', '🔕')
+    mark.title = '消息免打扰'
+    foot.append(mark)
+  }
+  if (conversation.unreadMessageCount > 0) {
+    const count = conversation.unreadMessageCount
+    const badge = element('span', 'vk-badge', count > MAX_BADGE ? `${MAX_BADGE}+` : String(count))
+    badge.classList.toggle('is-muted', conversation.isDoNotDisturb)
+    foot.append(badge)
+  }
+  main.append(head, foot)
+  row.append(avatar(snapshot.portraitUri), main)
+  return row
+}

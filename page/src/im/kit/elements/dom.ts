@@ -1,0 +1,74 @@
+// DOM helpers for the kit's elements. Values from messages and servers only ever reach the
+// DOM as text or through the URL checks below.
+
+export function element<K extends keyof HTMLElementTagNameMap>(
+  tag: K,
+  className: string,
+  text?: string,
+): HTMLElementTagNameMap[K] {
+  const node = document.createElement(tag)
+  node.className = className
+  if (text !== undefined) node.textContent = text
+  return node
+}
+
+const BASE64 = /^[A-Za-z0-9+/=\r\n]+$/
+
+/** An address an <img> may load: http(s), blob, or an inline raster image. */
+export function safeImageUrl(value: unknown): string | null {
+  if (typeof value !== 'string' || value === '') return null
+  if (/^https?:\/\//i.test(value) || /^blob:/i.test(value)) return value
+  if (/^data:image\/(png|jpeg|gif|webp);base64,/i.test(value)) return value
+  return null
+}
+
+/** A Base64 JPEG thumbnail as an image address. */
+export function thumbnailUrl(value: unknown): string | null {
+  if (typeof value !== 'string' || value === '' || !BASE64.test(value)) return null
+  return `data:image/jpeg;base64,${value}`
+}
+
+/** An address a download link may point at. */
+export function safeLinkUrl(value: unknown): string | null {
+  return typeof value === 'string' && /^https?:\/\//i.test(value) ? value : null
+}
+
+export function avatar(url: unknown, className = 'vk-avatar'): HTMLElement {
+  const safe = safeImageUrl(url)
+  if (safe === null) return element('span', `${className} vk-avatar-empty`)
+  const image = element('img', className)
+  image.src = safe
+  image.alt = ''
+  image.loading = 'lazy'
+  image.draggable = false
+  return image
+}
+
+function pad(value: number): string {
+  return String(value).padStart(2, '0')
+}
+
+/** Time of day for today, else month and day, else the full date. */
+export function formatTime(time: number, now = Date.now()): string {
+  if (!Number.isFinite(time) || time <= 0) return ''
+  const date = new Date(time)
+  const today = new Date(now)
+  if (date.toDateString() === today.toDateString()) return `${pad(date.getHours())}:${pad(date.getMinutes())}`
+  if (date.getFullYear() === today.getFullYear()) return `${date.getMonth() + 1}月${date.getDate()}日`
+  return `${date.getFullYear()}/${date.getMonth() + 1}/${date.getDate()}`
+}
+
+export function formatSize(bytes: unknown): string {
+  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return ''
+  if (bytes < 1024) return `${bytes} B`
+  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`
+  return `${(bytes / 1024 / 1024).toFixed(1)} MB`
+}
+
+const BASE_SIZE = /^\d+(\.\d+)?px$/
+
+/** Applies the `base-size` attribute: the unit every size of the element is a multiple of. */
+export function applyBaseSize(host: HTMLElement, value: string | null): void {
+  if (value !== null && BASE_SIZE.test(value)) host.style.setProperty('--vk-base', value)
+  else host.style.removeProperty('--vk-base')
+}

@@ -1,0 +1,147 @@
+// <message-list>: the open conversation's messages, newest at the bottom, older pages
+// loaded when scrolled to the top, only the visible ones in the DOM. Properties
+// `customMenu`, `disableMenu`, `forwardList`; DOM event `tapMessage`.
+import { ConversationType, MessageType, targetKey, type Message } from '../../lib'
+import { kitCore } from '../core'
+import type { HistoryItem } from '../history_store'
+import { createStatusLine } from './connection_status'
+import { openContextMenu, type CustomMenuItem } from './context_menu'
+import { applyBaseSize, element, safeImageUrl, thumbnailUrl } from './dom'
+import { messageMenu, type ForwardProvider } from './message_menu'
+import { renderMessage, type MessageViewContext } from './message_view'
+import { installStyles } from './styles'
+import { showToast } from './toast'
+import { VirtualList } from './virtual_list'
+
+export class MessageListElement extends HTMLElement {
+  static observedAttributes = ['base-size']
+  customMenu: CustomMenuItem<Message>[] = []
+  disableMenu: number[] = []
+  forwardList: ForwardProvider | null = null
+  private readonly header = element('div', 'vk-msg-header')
+  private readonly status = createStatusLine()
+  private readonly empty = element('div', 'vk-empty', '请选择会话')
+  private readonly list: VirtualList<HistoryItem>
+  private readonly itemsByKey = new Map<string, HistoryItem>()
+  private readonly unsubscribers: (() => void)[] = []
+  private openKey: string | null = null
+
+  constructor() {
+    super()
+    const context: MessageViewContext = {
+      get userId() {
+        return kitCore.userId
+      },
+      sender: (message) => this.senderOf(message),
+      get customMessage() {
+        return kitCore.customMessage
+      },
+    }
+    this.list = new VirtualList<HistoryItem>(
+      { keyOf: (item) => item.key, render: (item) => renderMessage(item, context) },
+      () => {
+        const open = kitCore.currentConversation
+        if (open) void kitCore.loadOlder(open)
+      },
+    )
+    this.list.viewport.addEventListener('click', (event) => this.onClick(event))
+    this.list.viewport.addEventListener('contextmenu', (event) => this.onContextMenu(event))
+  }
+
+  /** Item nodes in the DOM now. */
+  get drawnCount(): number {
+    return this.list.drawnCount
+  }
+
+  connectedCallback(): void {
+    installStyles()
+    applyBaseSize(this, this.getAttribute('base-size'))
+    this.append(this.header, this.status.node, this.empty, this.list.viewport)
+    this.unsubscribers.push(
+      kitCore.changes.on('open', () => this.showOpen()),
+      kitCore.changes.on('messages', (key) => {
+        if (key === this.openKey) this.showItems(false)
+      }),
+      kitCore.changes.on('conversations', () => {
+        this.updateHeader()
+        this.list.redraw()
+      }),
+      kitCore.changes.on('status', (status) => this.status.update(status)),
+    )
+    this.status.update(kitCore.connectionStatus)
+    this.showOpen()
+  }
+
+  disconnectedCallback(): void {
+    for (const unsubscribe of this.unsubscribers.splice(0)) unsubscribe()
+  }
+
+  attributeChangedCallback(name: string, _old: string | null, value: string | null): void {
+    if (name === 'base-size') applyBaseSize(this, value)
+  }
+
+  private showOpen(): void {
+    const open = kitCore.currentConversation
+    this.openKey = open ? targetKey(open) : null
+    this.empty.hidden = open !== null
+    this.list.viewport.hidden = open === null
+    this.updateHeader()
+    this.showItems(true)
+  }
+
+  private updateHeader(): void {
+    const open = kitCore.currentConversation
+    const profile = open ? kitCore.profiles.conversation(open) : undefined
+    this.header.textContent = open ? profile?.name || open.targetId : ''
+    this.header.hidden = open === null
+  }
+
+  private showItems(toBottom: boolean): void {
+    const open = kitCore.currentConversation
+    const items = open ? (kitCore.history(open)?.items() ?? []) : []
+    this.itemsByKey.clear()
+    for (const item of items) this.itemsByKey.set(item.key, item)
+    this.list.setItems(items, toBottom)
+  }
+
+  private senderOf(message: Message) {
+    if (message.conversationType === ConversationType.GROUP) return kitCore.profiles.groupSender(message.targetId, message.senderUserId)
+    return kitCore.profiles.user(message.senderUserId)
+  }
+
+  private itemAt(event: Event): HistoryItem | undefined {
+    const node = (event.target as HTMLElement | null)?.closest<HTMLElement>('[data-key]')
+    return node?.dataset.key ? this.itemsByKey.get(node.dataset.key) : undefined
+  }
+
+  private onClick(event: Event): void {
+    const item = this.itemAt(event)
+    if (!item) return
+    const { message, displayContent: content } = item
+    if (message.messageType === MessageType.IMAGE && (event.target as HTMLElement).classList.contains('vk-image')) {
+      const detail = {
+        type: 'image',
+        url: safeImageUrl(content.imageUri) ?? '',
+        thumb: thumbnailUrl(content.content) ?? '',
+        message: structuredClone(message),
+      }
+      this.dispatchEvent(new CustomEvent('tapMessage', { detail, bubbles: true }))
+      return
+    }
+    const type = message.messageType === MessageType.FILE ? 'file' : message.messageType === MessageType.TEXT ? 'text' : 'other'
+    this.dispatchEvent(new CustomEvent('tapMessage', { detail: { type, message: structuredClone(message) }, bubbles: true }))
+  }
+
+  private onContextMenu(event: MouseEvent): void {
+    const item = this.itemAt(event)
+    if (!item) return
+    event.preventDefault()
+    const entries = messageMenu(
+      item,
+      kitCore,
+      { customMenu: this.customMenu, disableMenu: this.disableMenu, forwardList: this.forwardList },
+      (text) => showToast(this, text),
+    )
+    openContextMenu(event.clientX, event.clientY, entries)
+  }
+}

@@ -1,0 +1,148 @@
+// Draws one message of the message list: a bubble with the sender's avatar, or a centred
+// notice. Only the page's own renderers (`userMessage`, `notifyMessage`) give markup;
+// everything taken from a message is set as text.
+import { ConversationType, MessageType, type Message } from '../../lib'
+import { groupNoticeText } from '../group_notice'
+import type { HistoryItem } from '../history_store'
+import type { CustomMessage, MessageRenderer } from '../options'
+import { GROUP_NOTICE_TYPE } from '../preview'
+import type { SenderProfile } from '../profiles'
+import { avatar, element, formatSize, safeImageUrl, safeLinkUrl, thumbnailUrl } from './dom'
+
+export interface MessageViewContext {
+  userId: string | null
+  sender(message: Message): SenderProfile | undefined
+  customMessage: CustomMessage
+}
+
+const STATE_TEXT = { sending: '发送中…', failed: '发送失败', sent: '' } as const
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : ''
+}
+
+function renderMarkup(renderer: MessageRenderer, message: Message, className: string): HTMLElement {
+  const node = element('div', className)
+  try {
+    node.innerHTML = renderer(message)
+  } catch (error) {
+    console.error('[kit] message renderer failed:', error)
+    node.textContent = '[消息]'
+  }
+  return node
+}
+
+function notice(content: string | HTMLElement): HTMLElement {
+  const row = element('div', 'vk-notice')
+  row.append(typeof content === 'string' ? element('span', '', content) : content)
+  return row
+}
+
+/** Text with the @-mentions set apart, when the message carries mention information. */
+function textWithMentions(value: string, hasMentions: boolean): HTMLElement {
+  const bubble = element('div', 'vk-bubble vk-text')
+  if (!hasMentions) {
+    bubble.textContent = value
+    return bubble
+  }
+  let last = 0
+  for (const match of value.matchAll(/@[^\s@]+/g)) {
+    const index = match.index ?? 0
+    if (index > last) bubble.append(value.slice(last, index))
+    bubble.append(element('span', 'vk-at', match[0]))
+    last = index + match[0].length
+  }
+  if (last < value.length) bubble.append(value.slice(last))
+  return bubble
+}
+
+function imageBubble(content: Record<string, unknown>): HTMLElement {
+  const bubble = element('div', 'vk-bubble is-image')
+  const source = thumbnailUrl(content.content) ?? safeImageUrl(content.imageUri)
+  if (source === null) {
+    bubble.textContent = '[图片]'
+    return bubble
+  }
+  const image = element('img', 'vk-image')
+  image.src = source
+  image.alt = '图片'
+  bubble.append(image)
+  return bubble
+}
+
+function fileBubble(content: Record<string, unknown>): HTMLElement {
+  const bubble = element('div', 'vk-bubble vk-file')
+  bubble.append(element('span', 'vk-file-name', text(content.name) || '未命名文件'), element('span', 'vk-file-size', formatSize(content.size)))
+  const href = safeLinkUrl(content.fileUrl)
+  if (href !== null) {
+    const link = element('a', 'vk-file-link', '下载')
+    link.href = href
+    link.target = '_blank'
+    link.rel = 'noopener noreferrer'
+    link.setAttribute('download', text(content.name))
+    bubble.append(link)
+  }
+  return bubble
+}
+
+function referenceBubble(content: Record<string, unknown>, context: MessageViewContext, message: Message): HTMLElement {
+  const bubble = element('div', 'vk-bubble vk-reference')
+  const quoted = typeof content.referMsg === 'object' && content.referMsg !== null ? (content.referMsg as Record<string, unknown>) : {}
+  const quote = element('div', 'vk-quote')
+  const quotedSenderId = text(content.referMsgUserId)
+  const quotedSender = quotedSenderId ? context.sender({ ...message, senderUserId: quotedSenderId })?.name || quotedSenderId : '未知用户'
+  quote.append(element('span', 'vk-quote-sender', `${quotedSender}: `), element('span', 'vk-quote-text', text(quoted.content) || '[消息]'))
+  bubble.append(quote, element('div', 'vk-reference-text', text(content.content)))
+  return bubble
+}
+
+function bubbleFor(item: HistoryItem, context: MessageViewContext): HTMLElement {
+  const { message, displayContent: content } = item
+  const custom = context.customMessage.userMessage?.[message.messageType]
+  if (custom) return renderMarkup(custom, { ...message, content }, 'vk-bubble vk-custom')
+  switch (message.messageType) {
+    case MessageType.TEXT:
+      return textWithMentions(text(content.content), typeof content.mentionedInfo === 'object' && content.mentionedInfo !== null)
+    case MessageType.IMAGE:
+      return imageBubble(content)
+    case MessageType.FILE:
+      return fileBubble(content)
+    case MessageType.REFERENCE:
+      return referenceBubble(content, context, message)
+    default:
+      return element('div', 'vk-bubble', '[暂不支持的消息类型]')
+  }
+}
+
+export function renderMessage(item: HistoryItem, context: MessageViewContext): HTMLElement {
+  const { message } = item
+  const isOwn = message.messageDirection === 1 || (context.userId !== null && message.senderUserId === context.userId)
+  const sender = context.sender(message)
+  let row: HTMLElement
+  const notifier = context.customMessage.notifyMessage?.[message.messageType]
+  if (message.isRecalled) {
+    row = notice(isOwn ? '你撤回了一条消息' : `${sender?.name || message.senderUserId} 撤回了一条消息`)
+  } else if (notifier) {
+    row = notice(renderMarkup(notifier, { ...message, content: item.displayContent }, 'vk-notice-body'))
+  } else if (message.messageType === GROUP_NOTICE_TYPE) {
+    row = notice(groupNoticeText(item.displayContent))
+  } else {
+    row = element('div', 'vk-msg')
+    row.classList.toggle('is-own', isOwn)
+    const body = element('div', 'vk-msg-body')
+    if (!isOwn && message.conversationType === ConversationType.GROUP) {
+      body.append(element('div', 'vk-msg-sender', sender?.name || message.senderUserId))
+    }
+    body.append(bubbleFor(item, context))
+    if (item.state !== 'sent') {
+      const state = element('div', 'vk-msg-state', STATE_TEXT[item.state])
+      state.classList.toggle('is-failed', item.state === 'failed')
+      body.append(state)
+    }
+    row.append(avatar(sender?.portraitUri, 'vk-avatar vk-msg-avatar'), body)
+  }
+  row.dataset.messageType = message.messageType
+  row.dataset.state = item.state
+  if (message.messageUId) row.dataset.messageUid = message.messageUId
+  return row
+}

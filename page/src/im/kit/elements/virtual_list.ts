@@ -1,0 +1,167 @@
+// A vertical list that keeps only the items near the viewport in the DOM. Item heights
+// are measured once drawn and estimated before; the scroll position is anchored to an
+// item, so items added above (older pages) or measured late do not move the view, and a
+// list scrolled to the bottom stays there when items are added below.
+
+export interface VirtualListSource<T> {
+  keyOf(item: T): string
+  render(item: T): HTMLElement
+}
+
+const ESTIMATED_HEIGHT = 64
+const OVERSCAN_PX = 600
+const BOTTOM_SLACK_PX = 8
+
+export class VirtualList<T> {
+  readonly viewport: HTMLElement
+  private readonly spacer: HTMLElement
+  private readonly window: HTMLElement
+  private items: T[] = []
+  private offsets = new Float64Array(1)
+  private readonly heights = new Map<string, number>()
+  private readonly drawn = new Map<string, { item: T; node: HTMLElement; generation: number }>()
+  private generation = 0
+  private isFrameQueued = false
+  private isStuckToBottom = true
+
+  constructor(
+    private readonly source: VirtualListSource<T>,
+    private readonly onNearTop: () => void,
+  ) {
+    this.viewport = document.createElement('div')
+    this.viewport.className = 'vk-msg-scroll'
+    this.spacer = document.createElement('div')
+    this.spacer.className = 'vk-msg-spacer'
+    this.window = document.createElement('div')
+    this.window.className = 'vk-msg-window'
+    this.spacer.append(this.window)
+    this.viewport.append(this.spacer)
+    // A picture that finishes loading changes its item's height.
+    this.viewport.addEventListener('load', () => this.queueFrame(), true)
+    this.viewport.addEventListener('scroll', () => {
+      this.isStuckToBottom = this.isAtBottom()
+      this.queueFrame()
+    })
+  }
+
+  /** Number of item nodes in the DOM now (for tests and benchmarks). */
+  get drawnCount(): number {
+    return this.drawn.size
+  }
+
+  /** Replaces the items; `toBottom` jumps to the newest (a conversation was opened). */
+  setItems(items: T[], toBottom = false): void {
+    const anchor = toBottom ? null : this.anchor()
+    this.items = items
+    this.layout()
+    if (toBottom || this.isStuckToBottom || anchor === null) this.scrollToBottom()
+    else this.restore(anchor)
+    this.draw()
+  }
+
+  /** Draws every visible item again (names or portraits arrived). */
+  redraw(): void {
+    this.generation += 1
+    this.queueFrame()
+  }
+
+  scrollToBottom(): void {
+    this.viewport.scrollTop = this.viewport.scrollHeight
+    this.isStuckToBottom = true
+  }
+
+  private isAtBottom(): boolean {
+    const { scrollTop, clientHeight, scrollHeight } = this.viewport
+    return scrollTop + clientHeight >= scrollHeight - BOTTOM_SLACK_PX
+  }
+
+  private queueFrame(): void {
+    if (this.isFrameQueued) return
+    this.isFrameQueued = true
+    requestAnimationFrame(() => {
+      this.isFrameQueued = false
+      this.draw()
+    })
+  }
+
+  private heightOf(item: T): number {
+    return this.heights.get(this.source.keyOf(item)) ?? ESTIMATED_HEIGHT
+  }
+
+  private layout(): void {
+    const offsets = new Float64Array(this.items.length + 1)
+    for (let i = 0; i < this.items.length; i += 1) offsets[i + 1] = offsets[i] + this.heightOf(this.items[i])
+    this.offsets = offsets
+    this.spacer.style.height = `${offsets[this.items.length]}px`
+  }
+
+  /** First item whose bottom edge lies below `y`. */
+  private indexAt(y: number): number {
+    let low = 0
+    let high = this.items.length
+    while (low < high) {
+      const middle = (low + high) >> 1
+      if (this.offsets[middle + 1] <= y) low = middle + 1
+      else high = middle
+    }
+    return low
+  }
+
+  private anchor(): { key: string; delta: number } | null {
+    if (this.items.length === 0) return null
+    const scrollTop = this.viewport.scrollTop
+    const index = Math.min(this.indexAt(scrollTop), this.items.length - 1)
+    return { key: this.source.keyOf(this.items[index]), delta: scrollTop - this.offsets[index] }
+  }
+
+  private restore(anchor: { key: string; delta: number }): void {
+    const index = this.items.findIndex((item) => this.source.keyOf(item) === anchor.key)
+    if (index >= 0) this.viewport.scrollTop = this.offsets[index] + anchor.delta
+  }
+
+  private draw(): void {
+    const scrollTop = this.viewport.scrollTop
+    const height = this.viewport.clientHeight || 800
+    const first = this.indexAt(Math.max(0, scrollTop - OVERSCAN_PX))
+    const last = Math.min(this.items.length, this.indexAt(scrollTop + height + OVERSCAN_PX) + 1)
+    const nodes: HTMLElement[] = []
+    const keep = new Set<string>()
+    for (let i = first; i < last; i += 1) {
+      const item = this.items[i]
+      const key = this.source.keyOf(item)
+      keep.add(key)
+      let entry = this.drawn.get(key)
+      if (!entry || entry.item !== item || entry.generation !== this.generation) {
+        entry = { item, node: this.source.render(item), generation: this.generation }
+        entry.node.dataset.key = key
+        this.drawn.set(key, entry)
+      }
+      nodes.push(entry.node)
+    }
+    for (const key of [...this.drawn.keys()]) if (!keep.has(key)) this.drawn.delete(key)
+    this.window.style.transform = `translateY(${this.offsets[first] ?? 0}px)`
+    this.window.replaceChildren(...nodes)
+    this.measure(first, nodes)
+    if (scrollTop < OVERSCAN_PX) this.onNearTop()
+  }
+
+  /** Takes the drawn heights; when they differ from the estimates, lays out again in place. */
+  private measure(first: number, nodes: HTMLElement[]): void {
+    let changed = false
+    nodes.forEach((node, i) => {
+      const measured = node.offsetHeight
+      if (measured <= 0) return
+      const key = this.source.keyOf(this.items[first + i])
+      if (this.heights.get(key) !== measured) {
+        this.heights.set(key, measured)
+        changed = true
+      }
+    })
+    if (!changed) return
+    const anchor = this.isStuckToBottom ? null : this.anchor()
+    this.layout()
+    this.window.style.transform = `translateY(${this.offsets[first] ?? 0}px)`
+    if (anchor === null) this.scrollToBottom()
+    else this.restore(anchor)
+  }
+}

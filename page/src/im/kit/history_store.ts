@@ -1,0 +1,132 @@
+// One conversation's message history as far as it is loaded: persisted messages in
+// messageId order, then the own sends still on their way. A message seen twice (a push
+// and a history page, or a resync) is kept once, matched by messageUId or by clientId.
+import type { Message } from '../lib'
+import type { DisplayOrigin } from './options'
+
+export type SendState = 'sending' | 'sent' | 'failed'
+
+export interface HistoryItem {
+  /** Stable for the item's life, also when an own send turns into the stored message. */
+  key: string
+  message: Message
+  state: SendState
+  /** The content to draw, after the display hook. */
+  displayContent: Record<string, unknown>
+}
+
+/** Runs filters and display hooks once per message; null leaves it out. */
+export type PrepareMessage = (message: Message, origin: DisplayOrigin) => Record<string, unknown> | null
+
+export class ConversationHistory {
+  private persisted: HistoryItem[] = []
+  private outgoing: HistoryItem[] = []
+  private readonly byUId = new Map<string, HistoryItem>()
+  /** Messages left out by the filter, so that they are not prepared again. */
+  private readonly skipped = new Set<string>()
+  private allItems: HistoryItem[] | null = null
+  hasMore = true
+  isLoading = false
+
+  constructor(private readonly prepare: PrepareMessage) {}
+
+  /** Everything to draw, oldest first. */
+  items(): HistoryItem[] {
+    this.allItems ??= [...this.persisted, ...this.outgoing]
+    return this.allItems
+  }
+
+  get oldestMessageId(): number | undefined {
+    return this.persisted[0]?.message.messageId
+  }
+
+  /** Adds messages from the service; returns how many were new. */
+  merge(messages: Message[], origin: DisplayOrigin): number {
+    let added = 0
+    for (const message of messages) if (this.mergeOne(message, origin)) added += 1
+    if (added > 0) this.allItems = null
+    return added
+  }
+
+  /** Shows an own send at once, before the service has answered. */
+  addOutgoing(message: Message): void {
+    const displayContent = this.prepare(message, 'own')
+    if (displayContent === null || message.clientId === null) return
+    this.outgoing.push({ key: `c:${message.clientId}`, message, state: 'sending', displayContent })
+    this.allItems = null
+  }
+
+  /** The service stored an own send: it moves to its place among the persisted messages. */
+  settleOutgoing(clientId: string, stored: Message): void {
+    this.merge([stored], 'own')
+    this.outgoing = this.outgoing.filter((item) => item.message.clientId !== clientId)
+    this.allItems = null
+  }
+
+  failOutgoing(clientId: string): void {
+    this.outgoing = this.outgoing.map((item) => (item.message.clientId === clientId ? { ...item, state: 'failed' } : item))
+    this.allItems = null
+  }
+
+  /** Forgets an own send that never reached the service. */
+  dropOutgoing(clientId: string): void {
+    this.outgoing = this.outgoing.filter((item) => item.message.clientId !== clientId)
+    this.allItems = null
+  }
+
+  recall(recalled: Message): void {
+    const item = this.byUId.get(recalled.messageUId)
+    if (!item) return
+    const replacement: HistoryItem = { ...item, message: recalled, displayContent: recalled.content }
+    this.byUId.set(recalled.messageUId, replacement)
+    this.persisted = this.persisted.map((entry) => (entry === item ? replacement : entry))
+    this.allItems = null
+  }
+
+  remove(messageUIds: string[]): void {
+    const gone = new Set(messageUIds)
+    if (!messageUIds.some((uid) => this.byUId.has(uid))) return
+    this.persisted = this.persisted.filter((item) => !gone.has(item.message.messageUId))
+    for (const uid of messageUIds) this.byUId.delete(uid)
+    this.allItems = null
+  }
+
+  private mergeOne(message: Message, origin: DisplayOrigin): boolean {
+    if (!message.isPersisted && origin === 'history') return false
+    const known = this.byUId.get(message.messageUId)
+    if (known) {
+      if (message.isRecalled && !known.message.isRecalled) this.recall(message)
+      return false
+    }
+    if (this.skipped.has(message.messageUId)) return false
+    const outgoingIndex = message.clientId === null ? -1 : this.outgoing.findIndex((item) => item.message.clientId === message.clientId)
+    const outgoing = outgoingIndex >= 0 ? this.outgoing[outgoingIndex] : undefined
+    if (outgoing) this.outgoing.splice(outgoingIndex, 1)
+    const displayContent = outgoing && !message.isRecalled ? outgoing.displayContent : this.prepare(message, origin)
+    if (displayContent === null) {
+      this.skipped.add(message.messageUId)
+      return outgoing !== undefined
+    }
+    const item: HistoryItem = { key: outgoing?.key ?? `u:${message.messageUId}`, message, state: 'sent', displayContent }
+    this.byUId.set(message.messageUId, item)
+    this.insertInOrder(item)
+    return true
+  }
+
+  private insertInOrder(item: HistoryItem): void {
+    const id = item.message.messageId
+    const last = this.persisted[this.persisted.length - 1]
+    if (!last || last.message.messageId < id) {
+      this.persisted.push(item)
+      return
+    }
+    let low = 0
+    let high = this.persisted.length
+    while (low < high) {
+      const middle = (low + high) >> 1
+      if (this.persisted[middle].message.messageId < id) low = middle + 1
+      else high = middle
+    }
+    this.persisted.splice(low, 0, item)
+  }
+}

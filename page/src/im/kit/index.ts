@@ -1,0 +1,20 @@
+// The kit: its core (store, bus, sends) and its two list elements.
+export { kitCore, KitCore, RECALL_PERIOD_MS } from './core'
+export { CoreEvent } from './bus'
+export { defineCustomElements, DisabledMessageContextMenu } from './elements'
+export type { CustomMenuItem, ForwardProvider } from './elements'
+export type {
+  ConversationProfile,
+  CustomDisplayMessage,
+  CustomIntercept,
+  CustomMessage,
+  DisplayHook,
+  DisplayOrigin,
+  GroupMemberProfile,
+  KitOptions,
+  MessageRenderer,
+  ProfileService,
+  SendHook,
+  UserProfile,
+} from './options'
+export type { HistoryItem, SendState } from './history_store'

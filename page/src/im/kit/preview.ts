@@ -1,0 +1,36 @@
+// The one-line text of a message in the conversation list.
+import { MessageType, type Message } from '../lib'
+import { groupNoticeText } from './group_notice'
+import type { MessageRenderer } from './options'
+
+export const GROUP_NOTICE_TYPE = 'ST:GrpNtf'
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : ''
+}
+
+/** `content` is the message's content after the page's preview hook. */
+export function previewText(message: Message, content: Record<string, unknown>, renderers: Record<string, MessageRenderer> = {}): string {
+  if (message.isRecalled) return message.messageDirection === 1 ? '你撤回了一条消息' : '对方撤回了一条消息'
+  const renderer = renderers[message.messageType]
+  if (renderer) {
+    try {
+      return renderer({ ...message, content })
+    } catch (error) {
+      console.error('[kit] preview renderer failed:', error)
+    }
+  }
+  switch (message.messageType) {
+    case MessageType.TEXT:
+    case MessageType.REFERENCE:
+      return text(content.content)
+    case MessageType.IMAGE:
+      return '[图片]'
+    case MessageType.FILE:
+      return `[文件] ${text(content.name)}`.trim()
+    case GROUP_NOTICE_TYPE:
+      return groupNoticeText(content)
+    default:
+      return '[消息]'
+  }
+}
