@@ -1,0 +1,42 @@
+import { beforeEach, describe, expect, it } from 'vitest'
+import { routes } from './routes'
+import { createAppRouter } from './index'
+
+beforeEach(() => {
+  localStorage.clear()
+  window.location.hash = ''
+})
+
+describe('routes and guard', () => {
+  it('lists every screen under /Main as a child that needs a session', () => {
+    const main = routes.find((route) => route.path === '/Main')
+    const children = main?.children ?? []
+    expect(children.map((child) => child.name)).toEqual([
+      'Message', 'Friend', 'Group', 'Setting', 'WeChatDemo', 'ImagePasteDemo', 'LayoutTestDemo',
+      'SendOptionsDemo', 'ImageUploadDemo', 'SmartSendDemo', 'ImageViewerDemo', 'ThumbnailDemo', 'EmojiDemo',
+    ])
+    expect(children.every((child) => child.meta?.requiresAuth === true)).toBe(true)
+  })
+
+  it.each(['/Main', '/Main/Setting', '/Main/WeChatDemo'])('sends %s to the login screen without a token', async (path) => {
+    const router = createAppRouter()
+    await router.push(path)
+    expect(router.currentRoute.value.path).toBe('/')
+  })
+
+  it('opens /Main at /Main/Message with any stored token, valid or not', async () => {
+    localStorage.setItem('Admin-Token', 'stale')
+    const router = createAppRouter()
+    await router.push('/Main')
+    expect(router.currentRoute.value.fullPath).toBe('/Main/Message')
+    await router.push('/Main/Setting')
+    expect(router.currentRoute.value.name).toBe('Setting')
+  })
+
+  it('shows the login screen on a fresh start even with a stored session', async () => {
+    localStorage.setItem('Admin-Token', 'tok')
+    const router = createAppRouter()
+    await router.push('/')
+    expect(router.currentRoute.value.name).toBe('Login')
+  })
+})

@@ -1,0 +1,68 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises } from '@vue/test-utils'
+import { ElSelect } from 'element-plus'
+import { invoke } from '@/platform/invoke'
+import { i18n } from '@/lang'
+import { envelope, fakeApi } from '@/testing/fakeNative'
+import { mountAt } from '@/testing/mountApp'
+
+vi.mock('@/platform/invoke', () => ({ invoke: vi.fn() }))
+
+beforeEach(() => {
+  localStorage.clear()
+  localStorage.setItem('Admin-Token', 'tok')
+  localStorage.setItem('user-key', 'u1')
+  i18n.global.locale.value = 'zh'
+  vi.spyOn(console, 'debug').mockImplementation(() => {})
+  vi.mocked(invoke).mockImplementation(
+    fakeApi({ '/user/u1': () => envelope(200, { nickname: 'Alice', portraitUri: '' }) }),
+  )
+})
+
+afterEach(() => {
+  document.body.innerHTML = ''
+})
+
+async function openLanguageCard() {
+  const mounted = await mountAt('/Main/Setting')
+  await flushPromises()
+  await mounted.wrapper.get('[data-test="setting-menu-language"]').trigger('click')
+  await flushPromises()
+  return { ...mounted, select: mounted.wrapper.findComponent(ElSelect) }
+}
+
+describe('settings screen', () => {
+  it('shows the server profile, with the placeholder when there is no picture', async () => {
+    const { wrapper } = await mountAt('/Main/Setting')
+    await vi.waitFor(() => {
+      expect((wrapper.get('[data-test="setting-nickname"] input').element as HTMLInputElement).value).toBe('Alice')
+    })
+    expect(wrapper.find('[data-test="setting-avatar-placeholder"]').exists()).toBe(true)
+  })
+
+  it('switches every text at once and remembers the choice', async () => {
+    const { wrapper, select } = await openLanguageCard()
+    expect(select.props('modelValue')).toBe('zh')
+    expect(wrapper.text()).toContain('语言设置')
+
+    select.vm.$emit('update:modelValue', 'en')
+    select.vm.$emit('change', 'en')
+    await flushPromises()
+    expect(wrapper.text()).toContain('Language Settings')
+    expect(wrapper.get('[data-test="nav-Message"]').text()).toBe('Messages')
+    expect(localStorage.getItem('lang')).toBe('en')
+  })
+
+  it('opens on the language in use, so choosing Chinese from English switches back', async () => {
+    i18n.global.locale.value = 'en'
+    localStorage.setItem('lang', 'en')
+    const { wrapper, select } = await openLanguageCard()
+    expect(select.props('modelValue')).toBe('en')
+
+    select.vm.$emit('update:modelValue', 'zh')
+    select.vm.$emit('change', 'zh')
+    await flushPromises()
+    expect(wrapper.text()).toContain('语言设置')
+    expect(localStorage.getItem('lang')).toBe('zh')
+  })
+})
