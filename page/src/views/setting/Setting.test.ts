@@ -35,7 +35,7 @@ describe('settings screen', () => {
   it('shows the server profile, with the placeholder when there is no picture', async () => {
     const { wrapper } = await mountAt('/Main/Setting')
     await vi.waitFor(() => {
-      expect((wrapper.get('[data-test="setting-nickname"] input').element as HTMLInputElement).value).toBe('Alice')
+      expect((wrapper.get('input[data-test="setting-nickname"]').element as HTMLInputElement).value).toBe('Alice')
     })
     expect(wrapper.find('[data-test="setting-avatar-placeholder"]').exists()).toBe(true)
   })
