@@ -1,0 +1,112 @@
+# The page assets, the window shell and the `velmora` executable.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+
+set(VELMORA_PAGE_DIST_DIR "" CACHE PATH
+    "Embed this already built page directory instead of building page/ (tests, benchmarks)")
+
+set(_shell_dir ${CMAKE_CURRENT_SOURCE_DIR})
+set(_generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+
+# std::expected is the house result type; g++ 12 has it from C++23 on.
+function(velmora_shell_target target)
+  velmora_set_warnings(${target})
+  target_compile_features(${target} PUBLIC cxx_std_23)
+endfunction()
+
+# Build-time tool: directory or files in, Brotli-compressed sorted table (C++ source) out.
+add_executable(velmora_asset_table_gen ${_shell_dir}/tools/asset_table_gen.cpp)
+target_link_libraries(velmora_asset_table_gen PRIVATE PkgConfig::BROTLI)
+velmora_shell_target(velmora_asset_table_gen)
+
+# The page: built by Vite with the deployment settings, unless a built directory is given.
+if(VELMORA_PAGE_DIST_DIR)
+  set(VELMORA_PAGE_DIST ${VELMORA_PAGE_DIST_DIR})
+  file(GLOB_RECURSE _page_dist_files CONFIGURE_DEPENDS ${VELMORA_PAGE_DIST}/*)
+  set(_page_dist_dependency ${_page_dist_files})
+else()
+  set(VELMORA_PAGE_DIST ${CMAKE_CURRENT_BINARY_DIR}/page-dist)
+  set(_page_source_dir ${CMAKE_SOURCE_DIR}/page)
+  file(GLOB_RECURSE _page_sources CONFIGURE_DEPENDS
+       ${_page_source_dir}/src/* ${_page_source_dir}/index.html ${_page_source_dir}/*.json
+       ${_page_source_dir}/vite.config.* ${_page_source_dir}/public/*
+       ${_page_source_dir}/plugins/*)
+  set(_page_dist_dependency ${CMAKE_CURRENT_BINARY_DIR}/page-dist.stamp)
+  add_custom_command(
+    OUTPUT ${_page_dist_dependency}
+    COMMAND ${CMAKE_COMMAND} -E env ${VELMORA_PAGE_BUILD_ENV}
+            npm run build -- --outDir ${VELMORA_PAGE_DIST} --emptyOutDir
+    COMMAND ${CMAKE_COMMAND} -E touch ${_page_dist_dependency}
+    WORKING_DIRECTORY ${_page_source_dir}
+    DEPENDS ${_page_sources}
+    COMMENT "Building the page with Vite"
+    VERBATIM USES_TERMINAL)
+endif()
+
+add_custom_command(
+  OUTPUT ${_generated_dir}/page_asset_table.cpp
+  COMMAND velmora_asset_table_gen ${_generated_dir}/page_asset_table.cpp page_asset_table
+          --dir ${VELMORA_PAGE_DIST}
+  DEPENDS velmora_asset_table_gen ${_page_dist_dependency}
+  COMMENT "Compressing the page into the asset table"
+  VERBATIM)
+
+# The shell's own resources: the bridge script and the window icon pixels.
+add_custom_command(
+  OUTPUT ${_generated_dir}/shell_resource_table.cpp
+  COMMAND velmora_asset_table_gen ${_generated_dir}/shell_resource_table.cpp shell_resource_table
+          --dir ${_shell_dir}/js
+          --file /window-icon-32.rgba ${_shell_dir}/icons/window-icon-32.rgba
+  DEPENDS velmora_asset_table_gen ${_shell_dir}/js/bridge.js ${_shell_dir}/icons/window-icon-32.rgba
+  COMMENT "Compressing the shell's resources"
+  VERBATIM)
+
+# Lookup, path rules and media types; no table of its own, so tests bring fixtures.
+add_library(velmora_assets STATIC ${_shell_dir}/src/lib/assets.cpp)
+target_include_directories(velmora_assets PUBLIC ${_shell_dir}/src)
+target_link_libraries(velmora_assets PUBLIC PkgConfig::BROTLI)
+velmora_shell_target(velmora_assets)
+
+add_library(velmora_embedded_assets STATIC ${_generated_dir}/page_asset_table.cpp
+                                           ${_generated_dir}/shell_resource_table.cpp)
+target_link_libraries(velmora_embedded_assets PUBLIC velmora_assets)
+target_compile_features(velmora_embedded_assets PUBLIC cxx_std_23)
+
+# Platform-neutral shell plus the Linux backend; GTK and WebKit stay inside the backend.
+add_library(velmora_shell STATIC
+  ${_shell_dir}/src/shell/linux/main_thread.cpp
+  ${_shell_dir}/src/shell/linux/gtk_shell.cpp
+  ${_shell_dir}/src/shell/linux/asset_scheme.cpp
+  ${_shell_dir}/src/shell/linux/script_bridge.cpp
+  ${_shell_dir}/src/shell/linux/navigation_guard.cpp
+  ${_shell_dir}/src/shell/linux/file_transfer.cpp
+  ${_shell_dir}/src/shell/linux/automation.cpp
+  ${_shell_dir}/src/shell/transfer_store.cpp)
+target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(velmora_shell PUBLIC velmora_assets PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+velmora_shell_target(velmora_shell)
+
+add_library(velmora_host STATIC ${_shell_dir}/src/lib/run.cpp ${_shell_dir}/src/lib/app_context.cpp
+                                ${_shell_dir}/src/lib/large_stack_thread.cpp)
+target_include_directories(velmora_host PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(velmora_host PUBLIC velmora_shell velmora_embedded_assets velmora_commands)
+velmora_shell_target(velmora_host)
+
+add_executable(velmora ${_shell_dir}/src/main.cpp)
+target_link_libraries(velmora PRIVATE velmora_host)
+velmora_shell_target(velmora)
+
+if(VELMORA_BUILD_TESTS)
+  add_executable(velmora_shell_tests
+    ${_shell_dir}/tests/shell/assets_test.cpp
+    ${_shell_dir}/tests/shell/embedded_assets_test.cpp
+    ${_shell_dir}/tests/shell/transfer_store_test.cpp
+    ${_shell_dir}/tests/shell/app_context_test.cpp)
+  target_compile_definitions(velmora_shell_tests PRIVATE
+                             VELMORA_PAGE_DIST_PATH="${VELMORA_PAGE_DIST}")
+  target_link_libraries(velmora_shell_tests PRIVATE velmora_host GTest::gtest_main)
+  velmora_shell_target(velmora_shell_tests)
+  gtest_discover_tests(velmora_shell_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
+endif()
+

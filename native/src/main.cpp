@@ -1,0 +1,7 @@
+#include "lib/run.hpp"
+
+// Command-line arguments are deliberately not read.
+int main() {
+  velmora::run();
+  return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "shell/linux/gtk_types.hpp"
+#include "shell/linux/script_bridge.hpp"
+#include "shell/transfer_store.hpp"
+
+namespace velmora::shell::gtk {
+
+// Thread: main. WebKitGTK 2.50 gives a DOM drop no files and may give a paste event no image,
+// so the shell hands them over itself: files dropped on `view` and the clipboard's image are
+// served from `store` under unguessable paths, and bridge.js turns them into File objects and
+// dispatches a drop (or answers its paste request). `bridge` and `store` must outlive `view`.
+void install_file_transfer(WebKitWebView* view, script_bridge& bridge, transfer_store& store);
+
+}  // namespace velmora::shell::gtk

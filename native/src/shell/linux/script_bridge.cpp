@@ -1,0 +1,145 @@
+#include "shell/linux/script_bridge.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "shell/linux/main_thread.hpp"
+#include "shell/private_origin.hpp"
+#include "shell/transfer_store.hpp"
+
+namespace velmora::shell::gtk {
+namespace {
+
+constexpr const char* handler_name = "velmora";
+constexpr std::string_view token_placeholder = "@VELMORA_BRIDGE_TOKEN@";
+
+// A reply WebKit waits for. Its references may only be dropped on the main thread, wherever
+// the last owner lets go, so deletion is always queued there.
+class pending_reply {
+ public:
+  pending_reply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~pending_reply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  pending_reply(const pending_reply&) = delete;
+  pending_reply& operator=(const pending_reply&) = delete;
+
+  // Thread: main. The page's invoke() reads {ok, payload}.
+  void settle(const call_outcome& outcome) {
+    if (is_settled_) return;
+    is_settled_ = true;
+    JSCValue* answer = jsc_value_new_object(context_, nullptr, nullptr);
+    JSCValue* ok = jsc_value_new_boolean(context_, outcome.is_resolved);
+    JSCValue* payload = jsc_value_new_string(context_, outcome.payload.c_str());
+    jsc_value_object_set_property(answer, "ok", ok);
+    jsc_value_object_set_property(answer, "payload", payload);
+    webkit_script_message_reply_return_value(reply_, answer);
+    g_object_unref(payload);
+    g_object_unref(ok);
+    g_object_unref(answer);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool is_settled_ = false;
+};
+
+std::shared_ptr<pending_reply> hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return {new pending_reply(reply, context), [](pending_reply* held) {
+            post_to_main([owned = std::shared_ptr<pending_reply>(held)] {});
+          }};
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    char* raw = jsc_value_to_string(value);
+    text = raw;
+    g_free(raw);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+// Only a page of the private origin, in the top frame (the only frame that gets the token),
+// may call.
+bool is_trusted_sender(const script_bridge& bridge, JSCValue* message) {
+  const char* uri = webkit_web_view_get_uri(bridge.view());
+  const std::string_view page = uri != nullptr ? uri : "";
+  return page.starts_with(std::string(private_origin) + "/") && jsc_value_is_object(message) &&
+         string_property(message, "token") == bridge.token();
+}
+
+void take_call(const script_bridge& bridge, JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto held = hold_reply(reply, jsc_value_get_context(message));
+  if (!is_trusted_sender(bridge, message)) {
+    held->settle({false, "bridge calls are only accepted from the application's own pages"});
+    return;
+  }
+  call_reply settle = [held](call_outcome outcome) {
+    post_to_main([held, outcome = std::move(outcome)] { held->settle(outcome); });
+  };
+  const std::string shell_request = string_property(message, "shellRequest");
+  if (!shell_request.empty()) {
+    if (bridge.on_shell_request()) {
+      bridge.on_shell_request()(shell_request, std::move(settle));
+    } else {
+      held->settle({false, "unknown shell request"});
+    }
+    return;
+  }
+  bridge.on_call()(string_property(message, "name"), string_property(message, "args"),
+                   std::move(settle));
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) noexcept {
+  try {
+    take_call(*static_cast<const script_bridge*>(data), message, reply);
+  } catch (const std::exception& error) {
+    webkit_script_message_reply_return_error_message(reply, error.what());
+  } catch (...) {
+    webkit_script_message_reply_return_error_message(reply, "bridge failure");
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+script_bridge::script_bridge(std::string script, call_handler on_call)
+    : script_(std::move(script)), token_(make_unguessable_token()), on_call_(std::move(on_call)) {
+  const auto at = script_.find(token_placeholder);
+  if (at == std::string::npos) throw std::invalid_argument("bridge script has no token slot");
+  script_.replace(at, token_placeholder.size(), token_);
+}
+
+void script_bridge::install(WebKitUserContentManager* manager, WebKitWebView* view) {
+  view_ = view;
+  g_signal_connect(manager, "script-message-with-reply-received::velmora",
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,
+                                                                         nullptr);
+  const std::string pattern = std::string(private_origin) + "/*";
+  const char* const allow_list[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(script_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void script_bridge::run_in_page(WebKitWebView* view, const std::string& statement) {
+  webkit_web_view_evaluate_javascript(view, statement.c_str(),
+                                      static_cast<gssize>(statement.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+}  // namespace velmora::shell::gtk

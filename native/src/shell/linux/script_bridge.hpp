@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "shell/linux/gtk_types.hpp"
+#include "shell/shell.hpp"
+
+namespace velmora::shell::gtk {
+
+// The native end of the page's invoke(): a script message handler with replies.
+// Thread: main. Must outlive the web view.
+class script_bridge {
+ public:
+  // `script` is bridge.js with its token placeholder still in place.
+  script_bridge(std::string script, call_handler on_call);
+
+  // Registers the handler and the document-start script on `manager`. The handler is
+  // connected before it is registered, so no early message finds it missing.
+  void install(WebKitUserContentManager* manager, WebKitWebView* view);
+
+  // Requests that bridge.js makes of the shell itself (not product commands), by kind.
+  // Thread: main.
+  using shell_request_handler = std::function<void(std::string_view kind, call_reply reply)>;
+  void set_shell_request_handler(shell_request_handler handler) {
+    on_shell_request_ = std::move(handler);
+  }
+  const shell_request_handler& on_shell_request() const { return on_shell_request_; }
+
+  // Thread: main. Runs `statement` in the page's main frame, ignoring its result.
+  static void run_in_page(WebKitWebView* view, const std::string& statement);
+
+  WebKitWebView* view() const { return view_; }
+  const std::string& token() const { return token_; }
+  const call_handler& on_call() const { return on_call_; }
+
+ private:
+  std::string script_;
+  std::string token_;
+  call_handler on_call_;
+  shell_request_handler on_shell_request_;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace velmora::shell::gtk

@@ -1,0 +1,50 @@
+#include "shell/transfer_store.hpp"
+
+#include <charconv>
+#include <random>
+
+#include "shell/private_origin.hpp"
+
+namespace velmora::shell {
+
+std::string make_unguessable_token() {
+  std::random_device entropy;
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string token;
+  for (int word = 0; word < 4; ++word) {
+    auto bits = entropy();
+    for (int nibble = 0; nibble < 8; ++nibble, bits >>= 4) token.push_back(digits[bits & 0xf]);
+  }
+  return token;
+}
+
+std::vector<transfer_link> transfer_store::add(std::vector<transfer_file> files) {
+  transfer& added = transfers_.emplace_back(transfer{make_unguessable_token(), std::move(files)});
+  if (transfers_.size() > kept_transfers) transfers_.pop_front();
+
+  std::vector<transfer_link> links;
+  for (std::size_t index = 0; index < added.files.size(); ++index) {
+    links.push_back({std::string(transfer_path_prefix) + added.token + "/" + std::to_string(index),
+                     &added.files[index]});
+  }
+  return links;
+}
+
+const transfer_file* transfer_store::find(std::string_view url_path) const {
+  if (!url_path.starts_with(transfer_path_prefix)) return nullptr;
+  url_path.remove_prefix(transfer_path_prefix.size());
+  const auto slash = url_path.find('/');
+  if (slash == std::string_view::npos) return nullptr;
+  const auto token = url_path.substr(0, slash);
+  const auto index_text = url_path.substr(slash + 1);
+  std::size_t index = 0;
+  const auto [end, error] =
+      std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
+  if (error != std::errc{} || end != index_text.data() + index_text.size()) return nullptr;
+  for (const auto& held : transfers_) {
+    if (held.token == token) return index < held.files.size() ? &held.files[index] : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace velmora::shell

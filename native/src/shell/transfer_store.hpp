@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velmora::shell {
+
+// A file that the system handed to the window (a drop or a pasted image), before the page
+// turns it into a File object.
+struct transfer_file {
+  std::string name;
+  std::string media_type;
+  std::uint64_t size = 0;
+  // On disk (dropped files, read when the page fetches them) or in memory (pasted images).
+  std::variant<std::filesystem::path, std::string> content;
+};
+
+// What the page needs to build the File object: where to fetch it and its attributes.
+struct transfer_link {
+  std::string url_path;
+  const transfer_file* file;
+};
+
+// Keeps the files of the latest transfers under unguessable paths of the private origin.
+// Thread: main only.
+class transfer_store {
+ public:
+  static constexpr std::size_t kept_transfers = 8;
+
+  // Adds one transfer (all files of one drop or paste) and returns a link per file. The oldest
+  // transfer is forgotten once more than `kept_transfers` are held.
+  std::vector<transfer_link> add(std::vector<transfer_file> files);
+
+  // The file served at `url_path`, or nullptr.
+  const transfer_file* find(std::string_view url_path) const;
+
+ private:
+  struct transfer {
+    std::string token;
+    std::vector<transfer_file> files;
+  };
+  std::deque<transfer> transfers_;
+};
+
+// 128 random bits from the system's entropy source, as hex.
+std::string make_unguessable_token();
+
+}  // namespace velmora::shell
