@@ -4,6 +4,7 @@
 import * as RongIMLib from '../lib'
 import {
   BaseMessage,
+  ConversationType,
   ErrorCode,
   MessageType,
   defineMessageClass,
@@ -24,6 +25,7 @@ import { CoreEvent, EventBus, type BusHandler } from './bus'
 import { ConversationStore } from './conversation_store'
 import { DisplayPipeline } from './display'
 import { ConversationHistory, type HistoryItem } from './history_store'
+import type { ForwardTarget } from './elements/message_menu'
 import type { CustomMessage, KitOptions } from './options'
 import { GROUP_NOTICE_TYPE, previewText } from './preview'
 import { ProfileCache } from './profiles'
@@ -46,6 +48,16 @@ const failedResult = <T>(msg: string): ImResult<T> => ({ code: ErrorCode.NOT_INI
 
 function sameTarget(a: Target | null | undefined, b: Target | null | undefined): boolean {
   return !!a && !!b && a.conversationType === b.conversationType && a.targetId === b.targetId
+}
+
+/** A target that can receive a message: a known conversation type and an id. */
+function isValidTarget(target: ForwardTarget): target is Target {
+  const { conversationType, targetId } = target
+  return (
+    (conversationType === ConversationType.PRIVATE || conversationType === ConversationType.GROUP) &&
+    typeof targetId === 'string' &&
+    targetId !== ''
+  )
 }
 
 function newClientId(): string {
@@ -282,10 +294,8 @@ export class KitCore {
   }
 
   /** Sends a copy of a message to each target (at most six); returns how many went out. */
-  async forwardMessage(item: HistoryItem, targets: Target[]): Promise<number> {
-    const valid = targets
-      .filter((t) => Number.isInteger(t.conversationType) && t.conversationType > 0 && typeof t.targetId === 'string' && t.targetId !== '')
-      .slice(0, MAX_FORWARD_TARGETS)
+  async forwardMessage(item: HistoryItem, targets: ForwardTarget[]): Promise<number> {
+    const valid = targets.filter(isValidTarget).slice(0, MAX_FORWARD_TARGETS)
     const results = await Promise.all(
       valid.map((target) => this.sendMessage(target, new BaseMessage(item.message.messageType, item.message.content))),
     )

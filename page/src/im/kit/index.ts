@@ -2,7 +2,7 @@
 export { kitCore, KitCore, RECALL_PERIOD_MS } from './core'
 export { CoreEvent } from './bus'
 export { defineCustomElements, DisabledMessageContextMenu } from './elements'
-export type { CustomMenuItem, ForwardProvider } from './elements'
+export type { CustomMenuItem, ForwardProvider, ForwardTarget } from './elements'
 export type {
   ConversationProfile,
   CustomDisplayMessage,

@@ -10,5 +10,5 @@ export function defineCustomElements(): void {
 
 export { ConversationListElement, MessageListElement }
 export { DisabledMessageContextMenu } from './message_menu'
-export type { ForwardProvider } from './message_menu'
+export type { ForwardProvider, ForwardTarget } from './message_menu'
 export type { CustomMenuItem } from './context_menu'

@@ -1,6 +1,6 @@
 // The message list's context menu: the kit's items (copy, recall, delete, forward, quote),
 // minus those the page disabled, then the page's own items.
-import { MessageType, type Message, type Target } from '../../lib'
+import { MessageType, type Message } from '../../lib'
 import { CoreEvent } from '../bus'
 import { RECALL_PERIOD_MS, type KitCore } from '../core'
 import type { HistoryItem } from '../history_store'
@@ -14,8 +14,14 @@ export const DisabledMessageContextMenu = {
   Copy: 4,
 } as const
 
+/** A forward target as the page names it; the kit checks it before sending. */
+export interface ForwardTarget {
+  conversationType?: number
+  targetId?: string
+}
+
 export interface ForwardProvider {
-  callback(message: Message): Target[] | null | undefined | Promise<Target[] | null | undefined>
+  callback(message: Message): ForwardTarget[] | null | undefined | Promise<ForwardTarget[] | null | undefined>
 }
 
 export interface MessageMenuConfig {
@@ -78,6 +84,6 @@ async function forward(item: HistoryItem, core: KitCore, provider: ForwardProvid
     return
   }
   if (!Array.isArray(targets) || targets.length === 0) return
-  const sent = await core.forwardMessage(item, targets as Target[])
+  const sent = await core.forwardMessage(item, targets as ForwardTarget[])
   report(sent > 0 ? '已转发' : '转发失败')
 }
