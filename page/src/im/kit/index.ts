@@ -1,7 +1,7 @@
 // The kit: its core (store, bus, sends) and its two list elements.
 export { kitCore, KitCore, RECALL_PERIOD_MS } from './core'
 export { CoreEvent } from './bus'
-export { defineCustomElements, DisabledMessageContextMenu } from './elements'
+export { defineCustomElements, DisabledMessageContextMenu, ConversationListElement, MessageListElement } from './elements'
 export type { CustomMenuItem, ForwardProvider, ForwardTarget } from './elements'
 export type {
   ConversationProfile,

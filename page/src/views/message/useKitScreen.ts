@@ -1,0 +1,112 @@
+// The conversation screen's ties to the IM layer: it connects, publishes `curUser` and
+// `norvik`, loads the conversation list, follows the kit's bus, configures the two list
+// elements, and removes every listener it added when the screen goes away.
+import { nextTick, onBeforeUnmount, onMounted, ref, type Ref } from 'vue'
+import { useRoute } from 'vue-router'
+import '@/custom_globals'
+import { conversationCustomMenu, forwardList, messaggeCustomMenu } from '@/custom_menu'
+import { CoreEvent, DisabledMessageContextMenu, kitCore, type ConversationListElement, type MessageListElement } from '@/im/kit'
+import * as RongIMLib from '@/im/lib'
+import type { Conversation } from '@/im/lib'
+import { isRecord } from '@/platform/decode'
+import { getToken } from '@/utils/auth'
+import { logDebug, logError } from '@/utils/log'
+import { conversationFromQuery } from './routeConversation'
+import { useGroupLoading } from './useGroupLoading'
+
+export interface KitScreenElements {
+  conversationList: Ref<ConversationListElement | null>
+  messageList: Ref<MessageListElement | null>
+  onImageTap(detail: Record<string, unknown>): void
+}
+
+export function useKitScreen({ conversationList, messageList, onImageTap }: KitScreenElements) {
+  const route = useRoute()
+  const conversation = ref<Conversation | null>(null)
+  const currentUserId = ref<string | undefined>()
+  const group = useGroupLoading(conversation, currentUserId)
+  let isMounted = false
+
+  function onSwitchConversation(payload: unknown): void {
+    const next = isRecord(payload) ? (payload as unknown as Conversation) : null
+    logDebug('切换会话:', payload, next?.conversationType, next?.targetId)
+    if (next === null) return
+    conversation.value = next
+    group.groupInfo.value = {}
+    group.loadGroup(next)
+  }
+
+  function onGroupChange(): void {
+    conversation.value = null
+    group.groupInfo.value = {}
+  }
+
+  function onGroupMuteChanged(payload: unknown): void {
+    logDebug('收到禁言状态变更事件:', payload)
+    const open = conversation.value
+    if (open && isRecord(payload) && payload.targetId === open.targetId) {
+      logDebug('当前群收到禁言状态变更，重新查询群信息:', payload)
+      group.loadGroup(open)
+    }
+  }
+
+  const onTapConversation = () => {}
+  const onDeleteConversation = () => logDebug('处理删除会话后的操作')
+  const onTapMessage = (event: Event) => {
+    logDebug('点击消息:', event)
+    const detail = (event as CustomEvent<unknown>).detail
+    if (isRecord(detail) && detail.type === 'image') onImageTap(detail)
+  }
+
+  function bind(): void {
+    kitCore.on('group_change', onGroupChange)
+    conversationList.value?.addEventListener('tapConversation', onTapConversation)
+    conversationList.value?.addEventListener('deleteConversation', onDeleteConversation)
+    if (conversationList.value) conversationList.value.customMenu = conversationCustomMenu
+    messageList.value?.addEventListener('tapMessage', onTapMessage)
+    if (messageList.value) {
+      messageList.value.disableMenu = [DisabledMessageContextMenu.Reference]
+      messageList.value.customMenu = messaggeCustomMenu
+      messageList.value.forwardList = forwardList
+    }
+    kitCore.on(CoreEvent.SWITCH_CONVERSATION, onSwitchConversation)
+    kitCore.on('group_mute_changed', onGroupMuteChanged)
+  }
+
+  async function openFromRoute(): Promise<void> {
+    const target = conversationFromQuery(route.query)
+    if (target === null) return
+    logDebug('从外部跳转，自动选择会话:', route.query)
+    const reply = await RongIMLib.getConversation(target)
+    if (reply.code === 0 && reply.data) kitCore.emit(CoreEvent.SWITCH_CONVERSATION, reply.data)
+    else logError('打开会话失败:', reply.code, reply.msg)
+  }
+
+  onMounted(async () => {
+    isMounted = true
+    // Listeners go on first, so that nothing the connect brings is missed.
+    bind()
+    const reply = await RongIMLib.connect(getToken() ?? '')
+    if (!isMounted) return
+    if (reply.data) {
+      window.curUser = reply.data.userId
+      currentUserId.value = reply.data.userId
+    }
+    window.norvik = kitCore
+    kitCore.emit(CoreEvent.CONVERSATION, true)
+    await nextTick()
+    await openFromRoute()
+  })
+
+  onBeforeUnmount(() => {
+    isMounted = false
+    kitCore.off('group_change', onGroupChange)
+    kitCore.off(CoreEvent.SWITCH_CONVERSATION, onSwitchConversation)
+    kitCore.off('group_mute_changed', onGroupMuteChanged)
+    conversationList.value?.removeEventListener('tapConversation', onTapConversation)
+    conversationList.value?.removeEventListener('deleteConversation', onDeleteConversation)
+    messageList.value?.removeEventListener('tapMessage', onTapMessage)
+  })
+
+  return { conversation, currentUserId, ...group }
+}
