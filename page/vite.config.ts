@@ -8,6 +8,12 @@ export default defineConfig({
   plugins: [vue(), emojiScriptPlugin()],
   // Relative asset paths: the native host serves dist from its own private origin.
   base: './',
+  // vue-i18n runs in composition mode only; dropping the legacy API keeps the bundle smaller.
+  define: {
+    __VUE_I18N_FULL_INSTALL__: true,
+    __VUE_I18N_LEGACY_API__: false,
+    __INTLIFY_PROD_DEVTOOLS__: false,
+  },
   resolve: {
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },

@@ -31,7 +31,7 @@ describe('maskValue', () => {
     expect(value.data.password).toBe('p')
   })
 
-  it('survives cycles of depth', () => {
+  it('survives very deep values', () => {
     const deep: Record<string, unknown> = {}
     let cursor = deep
     for (let i = 0; i < 100; i += 1) cursor = (cursor.next = {}) as Record<string, unknown>

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { ElMessage, ElMessageBox, ElNotification } from 'element-plus'
+import { ElMessage, ElMessageBox, ElNotification, type MessageBoxData } from 'element-plus'
 import { invoke } from '@/platform/invoke'
 import { reloadAtRoot } from '@/platform/navigation'
 import { apiRequestOf, envelope, reply } from '@/testing/fakeNative'
@@ -170,9 +170,9 @@ describe('the re-login prompt', () => {
   it('opens once for concurrent 5001 replies, and every call rejects', async () => {
     let confirm: () => void = () => {}
     vi.mocked(ElMessageBox.confirm).mockReturnValue(
-      new Promise((resolve) => {
-        confirm = () => resolve('confirm')
-      }) as ReturnType<typeof ElMessageBox.confirm>,
+      new Promise<MessageBoxData>((resolve) => {
+        confirm = () => resolve({ value: '', action: 'confirm' } as MessageBoxData)
+      }),
     )
     invokeMock.mockResolvedValue(envelope(5001))
     const calls = [get('/a'), get('/b'), post('/c', {})]

@@ -208,7 +208,7 @@ function envelopeMessage(envelope: BusinessEnvelope): string | undefined {
 }
 
 /** Maps the business code of a reply to its visible reaction and to the call's outcome. */
-export function handleBusinessCode(envelope: BusinessEnvelope): Promise<BusinessEnvelope> {
+function handleBusinessCode(envelope: BusinessEnvelope): Promise<BusinessEnvelope> {
   const code = envelope.code === undefined || envelope.code === null || envelope.code === 0 ? 200 : envelope.code
   const codeKey = typeof code === 'number' || typeof code === 'string' ? String(code) : ''
   const text = errorCode[codeKey] ?? envelopeMessage(envelope) ?? errorCode.default
