@@ -1,0 +1,65 @@
+import { describe, expect, it, vi } from 'vitest'
+import type { Message } from '../../lib'
+import { message } from '../../lib/tests/fake_service'
+import { ConversationHistory } from '../history_store'
+
+function history(prepare = vi.fn((m: Message) => m.content as Record<string, unknown> | null)) {
+  return { history: new ConversationHistory(prepare), prepare }
+}
+
+const ids = (h: ConversationHistory) => h.items().map((item) => item.message.messageUId || item.message.clientId)
+
+describe('ConversationHistory', () => {
+  it('keeps messages in messageId order across pages and pushes, each once', () => {
+    const { history: h, prepare } = history()
+    h.merge([message({ messageUId: 'c', messageId: 30 })], 'live')
+    h.merge([message({ messageUId: 'a', messageId: 10 }), message({ messageUId: 'b', messageId: 20 }), message({ messageUId: 'c', messageId: 30 })], 'history')
+    expect(ids(h)).toEqual(['a', 'b', 'c'])
+    expect(h.oldestMessageId).toBe(10)
+    // A resync brings the same messages again.
+    expect(h.merge([message({ messageUId: 'b', messageId: 20 })], 'live')).toBe(0)
+    expect(prepare).toHaveBeenCalledTimes(3)
+    expect(prepare.mock.calls.map(([, origin]) => origin)).toEqual(['live', 'history', 'history'])
+  })
+
+  it('shows an own send at once and turns it into the stored message, whether the push or the answer comes first', () => {
+    const { history: h } = history()
+    const draft = message({ messageUId: '', messageId: Number.MAX_SAFE_INTEGER, clientId: 'c1', messageDirection: 1 })
+    h.addOutgoing(draft)
+    expect(h.items().map((i) => i.state)).toEqual(['sending'])
+    const key = h.items()[0].key
+    const stored = message({ messageUId: 's1', messageId: 5, clientId: 'c1', messageDirection: 1 })
+    h.merge([stored], 'live')
+    h.settleOutgoing('c1', stored)
+    expect(h.items()).toHaveLength(1)
+    expect(h.items()[0]).toMatchObject({ key, state: 'sent' })
+  })
+
+  it('marks a failed send and can drop it', () => {
+    const { history: h } = history()
+    h.addOutgoing(message({ messageUId: '', clientId: 'c2', messageDirection: 1 }))
+    h.failOutgoing('c2')
+    expect(h.items()[0].state).toBe('failed')
+    h.dropOutgoing('c2')
+    expect(h.items()).toEqual([])
+  })
+
+  it('replaces a recalled message in place and removes deleted ones', () => {
+    const { history: h } = history()
+    h.merge([message({ messageUId: 'a', messageId: 1 }), message({ messageUId: 'b', messageId: 2 })], 'history')
+    h.recall(message({ messageUId: 'a', messageId: 1, isRecalled: true, content: { originalMessageType: 'RC:TxtMsg' } }))
+    expect(h.items()[0].message.isRecalled).toBe(true)
+    h.remove(['b'])
+    expect(ids(h)).toEqual(['a'])
+  })
+
+  it('leaves out what the filter rejects and does not ask again for it', () => {
+    const prepare = vi.fn((m: Message) => (m.conversationType === 6 ? null : m.content))
+    const { history: h } = history(prepare)
+    const system = message({ messageUId: 's', conversationType: 6 })
+    h.merge([system], 'live')
+    h.merge([system], 'history')
+    expect(h.items()).toEqual([])
+    expect(prepare).toHaveBeenCalledOnce()
+  })
+})
