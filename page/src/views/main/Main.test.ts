@@ -5,6 +5,8 @@ import { envelope, fakeApi } from '@/testing/fakeNative'
 import { mountAt } from '@/testing/mountApp'
 
 vi.mock('@/platform/invoke', () => ({ invoke: vi.fn() }))
+// The layout is under test, not the conversation screen inside it.
+vi.mock('@/views/Message.vue', () => ({ default: { render: () => null } }))
 
 function serveUser(result: unknown) {
   vi.mocked(invoke).mockImplementation(fakeApi({ '/user/u1': () => envelope(200, result) }))
