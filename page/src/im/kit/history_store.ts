@@ -92,7 +92,8 @@ export class ConversationHistory {
   }
 
   private mergeOne(message: Message, origin: DisplayOrigin): boolean {
-    if (!message.isPersisted && origin === 'history') return false
+    // Messages that are not kept have no place in the history (they carry messageId 0).
+    if (!message.isPersisted) return false
     const known = this.byUId.get(message.messageUId)
     if (known) {
       if (message.isRecalled && !known.message.isRecalled) this.recall(message)

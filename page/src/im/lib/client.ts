@@ -217,6 +217,13 @@ export class ImClient {
         const page = fromAnswer(answer, decodeSyncPage)
         if (page.code !== 0 || page.data === undefined) return
         const before = sequencer.lastSeq
+        const first = page.data.events[0]
+        if (first && first.seq > before + 1) {
+          // Events older than the service keeps were pruned: what they changed comes back
+          // with a fresh conversation list.
+          sequencer.restart(first.seq - 1)
+          this.events.emit('reset', undefined)
+        }
         for (const event of page.data.events) sequencer.offer(event)
         if (page.data.more) continue
         // Pushes that came in during the sync may still leave a gap; go on while it shrinks.

@@ -128,4 +128,15 @@ describe('ImClient', () => {
     expect(seqs()).toEqual([])
     expect(seqStore.values.u1).toBe(1)
   })
+
+  it('reloads instead of waiting forever when the events after the stored seq were pruned', async () => {
+    const { service, client, seqs } = setup(1)
+    for (let i = 0; i < 5; i += 1) service.addMessage({}, false)
+    service.prunedThrough = 3
+    const resets = vi.fn()
+    client.events.on('reset', resets)
+    await client.connect('good')
+    expect(resets).toHaveBeenCalledOnce()
+    expect(seqs()).toEqual([4, 5])
+  })
 })

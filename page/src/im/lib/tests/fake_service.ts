@@ -61,10 +61,11 @@ export class FakeService {
   readonly log: ImEvent[] = []
   readonly stored = new Map<string, Message>()
   isUp = true
+  /** Events at or below this seq were pruned and are no longer synced. */
+  prunedThrough = 0
   token = 'good'
   /** Ops whose answers are swallowed (the answer is lost on the way). */
   readonly silentOps = new Set<string>()
-  /** Ops left without any answer at all (the service hangs). */
   private nextMessageId = 100
 
   readonly makeSocket = (): SocketLike => {
@@ -112,8 +113,9 @@ export class FakeService {
       case 'sync': {
         const since = Number(frame.args.since)
         const limit = Number(frame.args.limit ?? 200)
-        const events = this.log.filter((e) => e.seq > since).slice(0, limit)
-        answer({ events, more: this.log.length > since + events.length, seq: this.log.length })
+        const events = this.log.filter((e) => e.seq > Math.max(since, this.prunedThrough)).slice(0, limit)
+        const lastSent = events.at(-1)?.seq ?? since
+        answer({ events, more: this.log.length > lastSent, seq: this.log.length })
         return
       }
       case 'sendMessage': {
