@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -10,9 +11,6 @@ namespace {
 
 struct url_deleter {
   void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-struct curl_text_deleter {
-  void operator()(char* text) const noexcept { curl_free(text); }
 };
 
 }  // namespace
@@ -37,6 +35,8 @@ std::string form_encode(std::string_view text) {
 }
 
 result<std::string> url_with_params(std::string_view url, const string_map& params) {
+  // curl's parser checks the URL (absolute, scheme included); the pairs are then added to the
+  // text itself, because curl_url_get would rewrite the escapes of the page's URL and ours.
   const std::unique_ptr<CURLU, url_deleter> parsed(curl_url());
   if (!parsed) return failure{"out of memory while parsing the URL"};
   const std::string url_text(url);
@@ -44,21 +44,22 @@ result<std::string> url_with_params(std::string_view url, const string_map& para
       code != CURLUE_OK) {
     return failure{std::string("invalid URL: ") + curl_url_strerror(code)};
   }
+  if (params.empty()) return url_text;
+  const std::size_t fragment_start = std::min(url_text.find('#'), url_text.size());
+  std::string with_query = url_text.substr(0, fragment_start);
+  const std::size_t query_start = with_query.find('?');
+  if (query_start == std::string::npos) {
+    with_query += '?';
+  } else if (query_start + 1 < with_query.size() && with_query.back() != '&') {
+    with_query += '&';
+  }
+  bool is_first = true;
   for (const auto& [name, value] : params) {
-    const std::string pair = form_encode(name) + "=" + form_encode(value);
-    if (const CURLUcode code =
-            curl_url_set(parsed.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY);
-        code != CURLUE_OK) {
-      return failure{std::string("invalid URL: ") + curl_url_strerror(code)};
-    }
+    if (!is_first) with_query += '&';
+    is_first = false;
+    with_query += form_encode(name) + "=" + form_encode(value);
   }
-  char* raw_text = nullptr;
-  if (const CURLUcode code = curl_url_get(parsed.get(), CURLUPART_URL, &raw_text, 0);
-      code != CURLUE_OK) {
-    return failure{std::string("invalid URL: ") + curl_url_strerror(code)};
-  }
-  const std::unique_ptr<char, curl_text_deleter> text(raw_text);
-  return std::string(text.get());
+  return with_query + url_text.substr(fragment_start);
 }
 
 }  // namespace velmora::network
