@@ -1,0 +1,103 @@
+// Starts velmora through WebKitWebDriver with a given profile and hands back the session.
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { artifactsDir, velmoraExecutable } from './paths.js';
+import { freePort, start, waitUntil, type Running } from './processes.js';
+import { Session } from './webdriver.js';
+import { captureDisplay } from './x11.js';
+
+/** A webview profile (local storage and caches); reuse it to restart with the same state. */
+export interface Profile {
+  readonly dir: string;
+  remove(): void;
+}
+
+export function makeProfile(): Profile {
+  const dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-profile-'));
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+export interface Velmora {
+  readonly session: Session;
+  readonly profile: Profile;
+  /** The page's bridge: window.__velmora.invoke(name, args), settled as {ok, value}. */
+  invoke(name: string, args: unknown): Promise<{ ok: boolean; value: unknown }>;
+  /** Writes a screenshot of the display into tests/e2e/artifacts; returns its path. */
+  saveScreenshot(name: string): Promise<string>;
+  /** Closes the window (velmora exits) and stops the driver. The profile stays. */
+  close(): Promise<void>;
+}
+
+export interface LaunchOptions {
+  display: string;
+  profile: Profile;
+  /** Extra environment for velmora, e.g. G_MESSAGES_DEBUG. */
+  env?: NodeJS.ProcessEnv;
+}
+
+async function waitForPage(session: Session): Promise<void> {
+  await waitUntil(
+    async () =>
+      session.execute<boolean>(
+        "return document.readyState === 'complete' && typeof window.__velmora === 'object';",
+      ),
+    'the page to load',
+  );
+}
+
+export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
+  const port = await freePort();
+  // WebKitWebDriver starts velmora with its own environment.
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    ...options.env,
+    DISPLAY: options.display,
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    XDG_DATA_HOME: path.join(options.profile.dir, 'data'),
+    XDG_CACHE_HOME: path.join(options.profile.dir, 'cache'),
+  };
+  const driver: Running = start('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], env);
+  const driverUrl = `http://127.0.0.1:${port}`;
+  try {
+    await waitUntil(async () => {
+      if (driver.process.exitCode !== null) throw new Error(`driver exited: ${driver.output()}`);
+      return fetch(`${driverUrl}/status`).then(
+        (response) => response.ok,
+        () => false,
+      );
+    }, 'WebKitWebDriver');
+    const session = await Session.create(driverUrl, {
+      'webkitgtk:browserOptions': { binary: velmoraExecutable(), args: [] },
+    });
+    await waitForPage(session);
+    return {
+      session,
+      profile: options.profile,
+      invoke: (name, args) =>
+        session.executeAsync(
+          `const [name, args, done] = arguments;
+           window.__velmora.invoke(name, args).then(
+             (value) => done({ ok: true, value }),
+             (error) => done({ ok: false, value: String(error) }));`,
+          name,
+          args,
+        ),
+      async saveScreenshot(name) {
+        mkdirSync(artifactsDir, { recursive: true });
+        const file = path.join(artifactsDir, `${name}.png`);
+        captureDisplay(options.display, file);
+        return file;
+      },
+      async close() {
+        await session.delete().catch(() => undefined);
+        await driver.stop();
+      },
+    };
+  } catch (error) {
+    await driver.stop();
+    throw new Error(`${String(error)}\n--- driver output ---\n${driver.output()}`);
+  }
+}

@@ -1,0 +1,141 @@
+// The real executable under Xvfb: window, bridge, router fallback, persistent local storage.
+import { createServer, type IncomingMessage, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
+
+import {
+  launchVelmora,
+  listWindows,
+  makeProfile,
+  waitUntil,
+  type Profile,
+  type Velmora,
+} from '../src/index.js';
+
+interface RecordedRequest {
+  method: string;
+  url: string;
+  headers: IncomingMessage['headers'];
+}
+
+describe('velmora smoke', () => {
+  const display = inject('display');
+  let server: Server;
+  let serverUrl = '';
+  const requests: RecordedRequest[] = [];
+  let profile: Profile;
+  let app: Velmora | undefined;
+
+  beforeAll(async () => {
+    server = createServer((request, response) => {
+      requests.push({ method: request.method ?? '', url: request.url ?? '', headers: request.headers });
+      response.setHeader('content-type', 'application/json');
+      response.setHeader('set-cookie', 'session=abc; Path=/');
+      response.end(JSON.stringify({ code: 200, result: { greeting: '你好' }, message: 'ok' }));
+    });
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    serverUrl = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+    profile = makeProfile();
+  });
+
+  afterEach(async () => {
+    await app?.close();
+    app = undefined;
+  });
+
+  afterAll(async () => {
+    await new Promise((resolve) => server.close(resolve));
+    profile.remove();
+  });
+
+  it('opens one 800x600 window titled velmora showing the page', async () => {
+    app = await launchVelmora({ display, profile });
+    // GTK also names its hidden 10x10 client-leader window after the program.
+    const windows = listWindows(display).filter(
+      (window) => window.title === 'velmora' && window.width > 10,
+    );
+    expect(windows).toEqual([{ title: 'velmora', width: 800, height: 600 }]);
+    expect(await app.session.title()).toBe('Velmora');
+    expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
+    await app.saveScreenshot('smoke-window');
+  });
+
+  it('runs api_request from the page against a loopback server', async () => {
+    app = await launchVelmora({ display, profile });
+    const reply = await app.invoke('api_request', {
+      request: {
+        url: `${serverUrl}/hello`,
+        method: 'get',
+        headers: { 'X-Test': 'yes' },
+        params: { q: 'a b' },
+        data: null,
+      },
+    });
+    expect(reply.ok).toBe(true);
+    expect(reply.value).toMatchObject({
+      success: true,
+      data: { code: 200, result: { greeting: '你好' }, message: 'ok' },
+      cookies: ['session=abc; Path=/'],
+    });
+    expect(requests.at(-1)).toMatchObject({ method: 'GET', url: '/hello?q=a+b' });
+    expect(requests.at(-1)?.headers['x-test']).toBe('yes');
+  });
+
+  it('rejects unknown commands and bad arguments with the bridge texts', async () => {
+    app = await launchVelmora({ display, profile });
+    expect(await app.invoke('API_REQUEST', {})).toEqual({
+      ok: false,
+      value: 'Command API_REQUEST not found',
+    });
+    expect(await app.invoke('api_request', {})).toEqual({
+      ok: false,
+      value:
+        'invalid args `request` for command `api_request`: command api_request missing required key request',
+    });
+    // A caller without the bridge's token (anything but bridge.js itself) is turned away.
+    const forged = await app.session.executeAsync<{ ok: boolean }>(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.velmora
+         .postMessage({ name: 'api_request', args: '{}' }).then(done);`,
+    );
+    expect(forged.ok).toBe(false);
+  });
+
+  it('serves the entry page for a path that names no file', async () => {
+    app = await launchVelmora({ display, profile });
+    const fetched = await app.session.executeAsync<{ status: number; isEntry: boolean }>(
+      `const done = arguments[arguments.length - 1];
+       Promise.all([fetch('/Main/Friend'), fetch('/index.html')])
+         .then(async ([route, entry]) => done({
+           status: route.status, isEntry: (await route.text()) === (await entry.text()) }));`,
+    );
+    expect(fetched).toEqual({ status: 200, isEntry: true });
+
+    // Opened directly, the route loads the whole page again, bridge included.
+    await app.session.execute("location.assign('/Main/Friend');");
+    await waitUntil(
+      async () =>
+        app!.session.execute<boolean>(
+          "return location.pathname === '/Main/Friend' && document.readyState === 'complete' && " +
+            "typeof window.__velmora === 'object' && document.title === 'Velmora';",
+        ),
+      'the entry page at /Main/Friend',
+    );
+  });
+
+  it('keeps local storage across a restart with the same profile', async () => {
+    app = await launchVelmora({ display, profile });
+    await app.session.execute("localStorage.setItem('e2e-survives', 'yes');");
+    await app.close();
+    app = await launchVelmora({ display, profile });
+    expect(await app.session.execute("return localStorage.getItem('e2e-survives');")).toBe('yes');
+
+    const fresh = makeProfile();
+    await app.close();
+    app = await launchVelmora({ display, profile: fresh });
+    expect(await app.session.execute("return localStorage.getItem('e2e-survives');")).toBeNull();
+    await app.close();
+    fresh.remove();
+  });
+});
