@@ -18,7 +18,8 @@ export class FakeSocket implements SocketLike {
   send(data: string): void {
     const frame = JSON.parse(data) as Frame
     this.frames.push(frame)
-    this.service.handle(this, frame)
+    // Answers come later, as over a real network.
+    queueMicrotask(() => this.service.handle(this, frame))
   }
 
   close(): void {
@@ -66,6 +67,8 @@ export class FakeService {
   token = 'good'
   /** Ops whose answers are swallowed (the answer is lost on the way). */
   readonly silentOps = new Set<string>()
+  /** Answers for further operations, by op name. */
+  readonly extraOps: Record<string, (args: Record<string, unknown>) => unknown> = {}
   private nextMessageId = 100
 
   readonly makeSocket = (): SocketLike => {
@@ -139,8 +142,11 @@ export class FakeService {
         answer({ message: stored })
         return
       }
-      default:
-        fail(404)
+      default: {
+        const extra = this.extraOps[frame.op]
+        if (extra) answer(extra(frame.args))
+        else fail(404)
+      }
     }
   }
 }

@@ -1,0 +1,111 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import * as RongIMLib from '../../lib'
+import type { Conversation, Message } from '../../lib'
+import { FakeService, message } from '../../lib/tests/fake_service'
+import { KitCore } from '../core'
+import type { DisplayHook } from '../options'
+
+function record(targetId: string, overrides: Partial<Conversation> = {}): Conversation {
+  return {
+    conversationType: 1,
+    targetId,
+    channelId: '',
+    latestMessage: null,
+    unreadMessageCount: 0,
+    hasMentioned: false,
+    isTop: false,
+    isDoNotDisturb: false,
+    operationTime: 0,
+    ...overrides,
+  }
+}
+
+async function setup(history: Message[] = []) {
+  const service = new FakeService()
+  const conversations = new Map<string, Conversation>([['u2', record('u2')], ['u3', record('u3')]])
+  service.extraOps.getConversationList = () => ({ conversations: [...conversations.values()], hasMore: false })
+  service.extraOps.getConversation = (args) => ({ conversation: conversations.get(String(args.targetId)) })
+  service.extraOps.getHistory = () => ({ messages: history, hasMore: false })
+  service.extraOps.clearUnread = (args) => ({ conversation: { ...conversations.get(String(args.targetId)), unreadMessageCount: 0 } })
+  const willDisplayMessages = vi.fn<DisplayHook>((content) => content)
+  const core = new KitCore()
+  core.init({
+    appkey: 'velmoradev001',
+    service: {
+      getUserProfile: async (id) => ({ id, name: id, portraitUri: '' }),
+      getConversationProfile: async (list) => list.map((c) => ({ ...c, name: c.targetId, portraitUri: '', memberCount: 0 })),
+      getGroupMembers: async () => [],
+    },
+    libOption: { appkey: 'velmoradev001', serviceUrl: 'ws://im.test', makeSocket: service.makeSocket, seqStore: { load: () => null, save: () => {} } },
+    customDisplayMessage: { willDisplayMessages },
+  })
+  await RongIMLib.connect('good')
+  await core.reloadConversations()
+  return { service, core, willDisplayMessages }
+}
+
+const uids = (core: KitCore, targetId: string) =>
+  core.history({ conversationType: 1, targetId })?.items().map((i) => [i.message.messageUId, i.state])
+
+beforeEach(() => {
+  vi.spyOn(console, 'debug').mockImplementation(() => {})
+  vi.spyOn(console, 'info').mockImplementation(() => {})
+})
+
+afterEach(() => {
+  RongIMLib.resetForTests()
+})
+
+describe('KitCore', () => {
+  it('opens a conversation with its history and shows a message seen again (push and page) once', async () => {
+    const older = message({ messageUId: 'h1', messageId: 1 })
+    const { service, core, willDisplayMessages } = await setup([older])
+    const switches = vi.fn()
+    core.on('switch_conversation', switches)
+    await core.selectConversation({ conversationType: 1, targetId: 'u2' })
+    await vi.waitFor(() => expect(uids(core, 'u2')).toEqual([['h1', 'sent']]))
+    expect(switches).toHaveBeenCalledWith(expect.objectContaining({ targetId: 'u2' }))
+    const live = service.addMessage({ targetId: 'u2' })
+    const liveMessage = (live as { message: Message }).message
+    service.live?.deliver({ push: 'event', event: live })
+    expect(uids(core, 'u2')).toEqual([['h1', 'sent'], [liveMessage.messageUId, 'sent']])
+    expect(willDisplayMessages.mock.calls.map((c) => c[4])).toEqual(['history', 'live'])
+  })
+
+  it('counts unread messages of other conversations and clears them on opening', async () => {
+    const { service, core } = await setup()
+    service.addMessage({ targetId: 'u3' })
+    service.addMessage({ targetId: 'u3' })
+    expect(core.conversations.get({ conversationType: 1, targetId: 'u3' })?.unreadMessageCount).toBe(2)
+    expect(core.conversations.list()[0].targetId).toBe('u3')
+    await core.selectConversation({ conversationType: 1, targetId: 'u3' })
+    expect(core.conversations.get({ conversationType: 1, targetId: 'u3' })?.unreadMessageCount).toBe(0)
+    await vi.waitFor(() => expect(service.live?.frames.some((f) => f.op === 'clearUnread')).toBe(true))
+  })
+
+  it('shows an own message at once as sending, then once as sent', async () => {
+    const { core } = await setup()
+    await core.selectConversation({ conversationType: 1, targetId: 'u2' })
+    const sending = core.sendMessage({ conversationType: 1, targetId: 'u2' }, new RongIMLib.TextMessage({ content: 'yo' }))
+    expect(uids(core, 'u2')).toEqual([['', 'sending']])
+    const result = await sending
+    expect(result.code).toBe(0)
+    expect(uids(core, 'u2')).toEqual([[result.data?.messageUId, 'sent']])
+    expect(core.previewOf(core.conversations.get({ conversationType: 1, targetId: 'u2' })!)).toBe('yo')
+  })
+
+  it('forwards to at most six valid targets', async () => {
+    const { core, service } = await setup()
+    await core.selectConversation({ conversationType: 1, targetId: 'u2' })
+    const sent = await core.sendMessage({ conversationType: 1, targetId: 'u2' }, new RongIMLib.TextMessage({ content: 'fw' }))
+    const item = core.history({ conversationType: 1, targetId: 'u2' })!.items()[0]
+    const targets = [
+      { conversationType: Number.NaN, targetId: 'x' },
+      { conversationType: 1 },
+      ...Array.from({ length: 8 }, (_, i) => ({ conversationType: 1, targetId: `t${i}` })),
+    ]
+    expect(sent.code).toBe(0)
+    expect(await core.forwardMessage(item, targets)).toBe(6)
+    expect(service.stored.size).toBe(7)
+  })
+})
