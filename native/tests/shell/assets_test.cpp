@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,10 @@ class fixture_table {
   asset_table table() const { return entries_; }
 
  private:
-  struct file {
+  struct fixture_file {
     std::string key, compressed, body;
   };
-  std::vector<file> compressed_;
+  std::vector<fixture_file> compressed_;
   std::vector<asset_entry> entries_;
 };
 
@@ -52,6 +53,8 @@ struct path_case {
   std::string served_key;
   std::vector<std::string> debug_lines;
 };
+
+void PrintTo(const path_case& item, std::ostream* out) { *out << '"' << item.request_path << '"'; }
 
 class request_path_test : public testing::TestWithParam<path_case> {};
 

@@ -30,7 +30,7 @@ TEST(transfer_store, RejectsPathsItDidNotHandOut) {
   transfer_store store;
   const auto links = store.add({memory_file("a.png")});
   const std::string token_path = links[0].url_path.substr(0, links[0].url_path.size() - 1);
-  for (const std::string path :
+  for (const std::string& path :
        {token_path + "1", token_path + "-1", token_path + "0x", token_path,
         std::string(transfer_path_prefix) + "0/0", std::string("/index.html"), std::string()}) {
     EXPECT_EQ(store.find(path), nullptr) << path;
