@@ -110,3 +110,4 @@ if(VELMORA_BUILD_TESTS)
   gtest_discover_tests(velmora_shell_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
 endif()
 
+include(${_shell_dir}/packaging/install.cmake)
