@@ -7,6 +7,8 @@ import { VirtualList } from '../../page/src/im/kit/elements/virtual_list'
 
 const COUNT = 10_000
 const SCROLL_STEPS = 60
+/** About one turn of a mouse wheel. */
+const SCROLL_STEP_PX = 240
 
 function history(): HistoryItem[] {
   const words = ['周会', 'release', '文件已上传', 'ok 👍', 'let us meet at ten', '好的，收到', 'the build is green again']
@@ -56,15 +58,14 @@ async function idleFrameMs(): Promise<number> {
   return (performance.now() - start) / 20
 }
 
-/** Scrolls up step by step; each step's time runs until the frame after it has been laid out. */
+/** Scrolls up wheel step by wheel step; each step's time runs until its frame has been laid out. */
 async function scrollCost(viewport: HTMLElement): Promise<{ meanMs: number; maxMs: number }> {
   viewport.scrollTop = viewport.scrollHeight
   await paint()
-  const step = viewport.scrollHeight / SCROLL_STEPS / 4
   const times: number[] = []
   for (let i = 0; i < SCROLL_STEPS; i += 1) {
     const start = performance.now()
-    viewport.scrollTop -= step
+    viewport.scrollTop -= SCROLL_STEP_PX
     viewport.dispatchEvent(new Event('scroll'))
     await frame()
     // Force the layout the frame needs, so that its cost is counted here.
