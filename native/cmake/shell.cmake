@@ -111,3 +111,12 @@ if(VELMORA_BUILD_TESTS)
 endif()
 
 include(${_shell_dir}/packaging/install.cmake)
+
+# Benchmarks (bench/native-shell): the bare webview baseline and asset serving.
+add_executable(velmora_bare_webview ${CMAKE_SOURCE_DIR}/bench/native-shell/bare_webview.cpp)
+target_link_libraries(velmora_bare_webview PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+velmora_shell_target(velmora_bare_webview)
+add_executable(velmora_asset_bench ${CMAKE_SOURCE_DIR}/bench/native-shell/asset_serving_bench.cpp)
+target_link_libraries(velmora_asset_bench PRIVATE velmora_embedded_assets)
+target_compile_definitions(velmora_asset_bench PRIVATE VELMORA_PAGE_DIST_PATH="${VELMORA_PAGE_DIST}")
+velmora_shell_target(velmora_asset_bench)

@@ -1,6 +1,14 @@
 // The harness's public surface for test files.
 export { startDevstack, hasDevstack, builtInPorts, type Devstack } from './devstack.js';
-export { launchVelmora, makeProfile, type Profile, type Velmora } from './velmora.js';
+export {
+  launchVelmora,
+  makeProfile,
+  startDrivenProgram,
+  type DrivenProgram,
+  type Profile,
+  type Velmora,
+} from './velmora.js';
 export { Session, Element, WebDriverError } from './webdriver.js';
 export { freePort, waitUntil } from './processes.js';
 export { captureDisplay, listWindows, type X11Window } from './x11.js';
+export { startXvfb, type VirtualDisplay } from './xvfb.js';

@@ -37,19 +37,23 @@ export interface LaunchOptions {
   env?: NodeJS.ProcessEnv;
 }
 
-async function waitForPage(session: Session): Promise<void> {
-  await waitUntil(
-    async () =>
-      session.execute<boolean>(
-        "return document.readyState === 'complete' && typeof window.__velmora === 'object';",
-      ),
-    'the page to load',
-  );
+/** A program started by WebKitWebDriver, with its session. */
+export interface DrivenProgram {
+  readonly session: Session;
+  /** Ends the session (the program's window closes) and stops the driver. */
+  close(): Promise<void>;
 }
 
-export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
+/**
+ * Starts WebKitWebDriver and a session on `binary` (velmora, or a baseline program in the
+ * benchmarks) under the virtual display with the given profile.
+ */
+export async function startDrivenProgram(
+  binary: string,
+  options: LaunchOptions,
+): Promise<DrivenProgram> {
   const port = await freePort();
-  // WebKitWebDriver starts velmora with its own environment.
+  // WebKitWebDriver starts the program with its own environment.
   const env: NodeJS.ProcessEnv = {
     ...process.env,
     ...options.env,
@@ -70,27 +74,10 @@ export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
       );
     }, 'WebKitWebDriver');
     const session = await Session.create(driverUrl, {
-      'webkitgtk:browserOptions': { binary: velmoraExecutable(), args: [] },
+      'webkitgtk:browserOptions': { binary, args: [] },
     });
-    await waitForPage(session);
     return {
       session,
-      profile: options.profile,
-      invoke: (name, args) =>
-        session.executeAsync(
-          `const [name, args, done] = arguments;
-           window.__velmora.invoke(name, args).then(
-             (value) => done({ ok: true, value }),
-             (error) => done({ ok: false, value: String(error) }));`,
-          name,
-          args,
-        ),
-      async saveScreenshot(name) {
-        mkdirSync(artifactsDir, { recursive: true });
-        const file = path.join(artifactsDir, `${name}.png`);
-        captureDisplay(options.display, file);
-        return file;
-      },
       async close() {
         await session.delete().catch(() => undefined);
         await driver.stop();
@@ -100,4 +87,45 @@ export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
     await driver.stop();
     throw new Error(`${String(error)}\n--- driver output ---\n${driver.output()}`);
   }
+}
+
+async function waitForPage(session: Session): Promise<void> {
+  await waitUntil(
+    async () =>
+      session.execute<boolean>(
+        "return document.readyState === 'complete' && typeof window.__velmora === 'object';",
+      ),
+    'the page to load',
+  );
+}
+
+export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
+  const program = await startDrivenProgram(velmoraExecutable(), options);
+  const { session } = program;
+  try {
+    await waitForPage(session);
+  } catch (error) {
+    await program.close();
+    throw error;
+  }
+  return {
+    session,
+    profile: options.profile,
+    invoke: (name, args) =>
+      session.executeAsync(
+        `const [name, args, done] = arguments;
+         window.__velmora.invoke(name, args).then(
+           (value) => done({ ok: true, value }),
+           (error) => done({ ok: false, value: String(error) }));`,
+        name,
+        args,
+      ),
+    async saveScreenshot(name) {
+      mkdirSync(artifactsDir, { recursive: true });
+      const file = path.join(artifactsDir, `${name}.png`);
+      captureDisplay(options.display, file);
+      return file;
+    },
+    close: () => program.close(),
+  };
 }
