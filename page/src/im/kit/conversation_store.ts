@@ -59,7 +59,9 @@ export class ConversationStore {
     if (!message.isPersisted) return
     const key = targetKey(message)
     const current = this.entries.get(key)
-    if (current?.latestMessage && current.latestMessage.messageId >= message.messageId) return
+    const latest = current?.latestMessage
+    // An own send still on its way (no messageUId yet) gives way to any stored message.
+    if (latest && latest.messageUId !== '' && latest.messageId >= message.messageId) return
     const isUnread = message.messageDirection === 2 && message.isCounted && !context.isOpen
     const base: Conversation = current ?? {
       conversationType: message.conversationType,

@@ -27,6 +27,12 @@ export interface ProfileService {
   getGroupMembers(conversation: Target): Promise<GroupMemberProfile[]>
 }
 
+/** A forward target as the page names it; the kit checks it before sending. */
+export interface ForwardTarget {
+  conversationType?: number
+  targetId?: string
+}
+
 export interface CustomIntercept {
   /** True leaves the conversation out of the list. */
   interceptConversation?(conversation: Conversation | null | undefined): boolean

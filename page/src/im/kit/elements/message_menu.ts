@@ -4,6 +4,7 @@ import { MessageType, type Message } from '../../lib'
 import { CoreEvent } from '../bus'
 import { RECALL_PERIOD_MS, type KitCore } from '../core'
 import type { HistoryItem } from '../history_store'
+import type { ForwardTarget } from '../options'
 import { withCustomItems, type CustomMenuItem, type MenuEntry } from './context_menu'
 
 export const DisabledMessageContextMenu = {
@@ -14,11 +15,7 @@ export const DisabledMessageContextMenu = {
   Copy: 4,
 } as const
 
-/** A forward target as the page names it; the kit checks it before sending. */
-export interface ForwardTarget {
-  conversationType?: number
-  targetId?: string
-}
+export type { ForwardTarget }
 
 export interface ForwardProvider {
   callback(message: Message): ForwardTarget[] | null | undefined | Promise<ForwardTarget[] | null | undefined>

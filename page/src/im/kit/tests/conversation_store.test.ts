@@ -77,4 +77,12 @@ describe('ConversationStore', () => {
     expect(store.get(latest)?.latestMessage?.isRecalled).toBe(true)
     expect(store.list().map((c) => c.targetId)).toEqual(['u2'])
   })
+
+  it('lets a stored message replace an own send still on its way', () => {
+    const store = new ConversationStore(() => false)
+    store.replaceAll([conversation('u2')])
+    store.applyOutgoing(message({ targetId: 'u2', messageUId: '', messageId: Number.MAX_SAFE_INTEGER, messageDirection: 1 }))
+    store.applyMessage(message({ targetId: 'u2', messageUId: 'in', messageId: 9 }), notOpen)
+    expect(store.get({ conversationType: 1, targetId: 'u2' })).toMatchObject({ unreadMessageCount: 1, latestMessage: { messageUId: 'in' } })
+  })
 })
