@@ -49,9 +49,13 @@ if(VELMORA_BUILD_TESTS)
     ${_commands_dir}/tests/commands/safe_forms_test.cpp
     ${_commands_dir}/tests/commands/log_masking_test.cpp
     ${_commands_dir}/tests/commands/concurrency_test.cpp
-    ${_commands_dir}/tests/commands/logger_test.cpp)
+    ${_commands_dir}/tests/commands/logger_test.cpp
+    ${_commands_dir}/tests/commands/invoke_tool_test.cpp)
   target_link_libraries(velmora_commands_tests PRIVATE velmora_commands velmora_loopback_server
                                                        GTest::gtest_main)
+  target_compile_definitions(velmora_commands_tests
+                             PRIVATE VELMORA_INVOKE_PATH="$<TARGET_FILE:velmora-invoke>")
+  add_dependencies(velmora_commands_tests velmora-invoke)
   velmora_set_warnings(velmora_commands_tests)
   gtest_discover_tests(velmora_commands_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
 

@@ -79,7 +79,15 @@ std::string body_text(const http_response& response) {
 }
 
 void log_body(logger& log, const std::string& text, const result<json_value>& parsed) {
-  log.write("响应体: " + (parsed ? to_json_text(mask_secrets(*parsed)) : text));
+  if (parsed) {
+    // The text as received unless it holds a secret; then the masked value, re-written.
+    json_value shown = mask_secrets(*parsed);
+    if (shown != *parsed) {
+      log.write("响应体: " + to_json_text(shown));
+      return;
+    }
+  }
+  log.write("响应体: " + text);
 }
 
 }  // namespace velmora::network

@@ -48,7 +48,7 @@ std::optional<std::vector<std::string>> extract_cookies(logger& log,
 // The body decoded with the response's charset.
 std::string body_text(const http_response& response);
 
-// Logs the body text; a body that is JSON is logged with its secrets masked.
+// Logs the body text; a JSON body holding a password or token is logged masked instead.
 void log_body(logger& log, const std::string& text, const result<json_value>& parsed);
 
 }  // namespace velmora::network

@@ -34,12 +34,35 @@ std::string form_encode(std::string_view text) {
   return encoded;
 }
 
+namespace {
+
+// Spaces and bytes above ASCII percent-encoded, as a browser sends them; control bytes stay,
+// so that the request check refuses them.
+std::string escape_url_text(std::string_view url) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(url.size());
+  for (char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || byte >= 0x80) {
+      escaped += '%';
+      escaped += hex[byte >> 4];
+      escaped += hex[byte & 0xf];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
 result<std::string> url_with_params(std::string_view url, const string_map& params) {
   // curl's parser checks the URL (absolute, scheme included); the pairs are then added to the
   // text itself, because curl_url_get would rewrite the escapes of the page's URL and ours.
   const std::unique_ptr<CURLU, url_deleter> parsed(curl_url());
   if (!parsed) return failure{"out of memory while parsing the URL"};
-  const std::string url_text(url);
+  const std::string url_text = escape_url_text(url);
   if (const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url_text.c_str(), 0);
       code != CURLUE_OK) {
     return failure{std::string("invalid URL: ") + curl_url_strerror(code)};

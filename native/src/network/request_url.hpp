@@ -9,7 +9,8 @@
 namespace velmora::network {
 
 // Thread: any. `url` (absolute, scheme required) with every pair of `params` appended to its
-// query in form encoding, after any query it already has. Fails with curl's URL-parser text.
+// query in form encoding, after any query it already has; spaces and bytes above ASCII in `url`
+// are percent-encoded. Fails with curl's URL-parser text.
 result<std::string> url_with_params(std::string_view url, const string_map& params);
 
 // Form encoding (application/x-www-form-urlencoded) of one name or value.

@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const recorded_request& r) {
                     EXPECT_EQ(r.target, "/p?x=1&a=1+2&b=%26%3D%2F%C3%BC");
                   }},
+        wire_case{"spaces_and_non_ascii_in_the_url_are_percent_encoded", "/文件 a?q=中",
+                  [](const std::string& url) { return request_to(url, "get"); },
+                  [](const recorded_request& r) {
+                    EXPECT_EQ(r.target, "/%E6%96%87%E4%BB%B6%20a?q=%E4%B8%AD");
+                  }},
         wire_case{"cookies_are_separate_lines_in_order", "/c",
                   [](const std::string& url) {
                     json request = request_to(url, "get");

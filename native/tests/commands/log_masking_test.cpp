@@ -75,8 +75,8 @@ TEST(log_masking, a_full_call_logs_no_secret_in_the_clear) {
        {"params", nlohmann::json::object()},
        {"data", {{"password", "data-password"}, {"nested", {{"token", "data-token"}}}}}});
   ASSERT_TRUE(run.outcome.is_resolved);
-  for (const std::string_view secret : {"server-secret", "body-token", "header-secret", "list-secret",
-                                    "data-password", "data-token"}) {
+  for (const std::string_view secret : {"server-secret", "body-token", "header-secret",
+                                        "list-secret", "data-password", "data-token"}) {
     for (const std::string& line : run.log_lines) {
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
