@@ -12,7 +12,7 @@ packages=(
   # devstack
   libboost1.81-dev libsqlite3-dev libqrencode-dev libsodium-dev
   # running and end-to-end tests without a display
-  xvfb xauth webkit2gtk-driver dbus-x11 imagemagick curl
+  xvfb xauth webkit2gtk-driver dbus-x11 imagemagick curl x11-utils xclip xdotool
   # page build
   nodejs
 )

@@ -108,6 +108,11 @@ if(VELMORA_BUILD_TESTS)
   target_link_libraries(velmora_shell_tests PRIVATE velmora_host GTest::gtest_main)
   velmora_shell_target(velmora_shell_tests)
   gtest_discover_tests(velmora_shell_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
+
+  # Drag source for the end-to-end drop test (tests/e2e), built beside the executable.
+  add_executable(velmora_drag_source ${_shell_dir}/tests/shell/drag_source.cpp)
+  target_link_libraries(velmora_drag_source PRIVATE PkgConfig::GTK3)
+  velmora_shell_target(velmora_drag_source)
 endif()
 
 include(${_shell_dir}/packaging/install.cmake)
