@@ -3,7 +3,7 @@ import type { Message } from '../../lib'
 import { message } from '../../lib/tests/fake_service'
 import { ConversationHistory } from '../history_store'
 
-function history(prepare = vi.fn((m: Message) => m.content as Record<string, unknown> | null)) {
+function history(prepare = vi.fn((m: Message, _origin?: string) => m.content as Record<string, unknown> | null)) {
   return { history: new ConversationHistory(prepare), prepare }
 }
 
@@ -54,7 +54,7 @@ describe('ConversationHistory', () => {
   })
 
   it('leaves out what the filter rejects and does not ask again for it', () => {
-    const prepare = vi.fn((m: Message) => (m.conversationType === 6 ? null : m.content))
+    const prepare = vi.fn((m: Message, _origin?: string) => (m.conversationType === 6 ? null : m.content))
     const { history: h } = history(prepare)
     const system = message({ messageUId: 's', conversationType: 6 })
     h.merge([system], 'live')
