@@ -6,17 +6,18 @@ find_package(Threads REQUIRED)
 
 set(_commands_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 
-# Argument reading, the records and log masking: pure code, shared with the fuzz target.
-set(VELMORA_RECORD_SOURCES
+# Reading outside input (arguments, bodies), the records and log masking: pure code, shared
+# with the fuzz target.
+set(VELMORA_INPUT_READING_SOURCES
+    ${_commands_dir}/src/network/charset.cpp
     ${_commands_dir}/src/network/json_reader.cpp
     ${_commands_dir}/src/network/records.cpp
     ${_commands_dir}/src/network/log_format.cpp)
 
 add_library(velmora_commands STATIC
-  ${VELMORA_RECORD_SOURCES}
+  ${VELMORA_INPUT_READING_SOURCES}
   ${_commands_dir}/src/lib/logger.cpp
   ${_commands_dir}/src/lib/command_handler.cpp
-  ${_commands_dir}/src/network/charset.cpp
   ${_commands_dir}/src/network/http_transfer.cpp
   ${_commands_dir}/src/network/network_runtime.cpp
   ${_commands_dir}/src/network/command_steps.cpp
@@ -69,7 +70,7 @@ endif()
 if(VELMORA_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   add_executable(velmora_records_fuzzer ${_commands_dir}/fuzz/records_fuzzer.cpp
-                                        ${VELMORA_RECORD_SOURCES})
+                                        ${VELMORA_INPUT_READING_SOURCES})
   target_include_directories(velmora_records_fuzzer PRIVATE ${_commands_dir}/src)
   target_link_libraries(velmora_records_fuzzer PRIVATE nlohmann_json::nlohmann_json)
   target_compile_options(velmora_records_fuzzer PRIVATE ${_fuzz_flags})

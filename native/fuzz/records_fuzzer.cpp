@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes through everything that reads page or server input without the
-// network: argument and reply reading, the records' writers, debug forms and masking.
+// network: body decoding, argument and reply reading, the records' writers, debug forms and
+// masking.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "network/charset.hpp"
 #include "network/json_reader.hpp"
 #include "network/log_format.hpp"
 #include "network/records.hpp"
@@ -42,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)mask_cookie_pairs(text);
   (void)mask_set_cookie(text);
   (void)mask_header_value("Cookie", text);
+  (void)decode_body(text, "text/plain; charset=gb18030");
+  (void)parse_json(decode_body(text, "")).has_value();
   const auto parsed = parse_json(text);
   if (!parsed) return 0;
   (void)debug_form(mask_secrets(*parsed));

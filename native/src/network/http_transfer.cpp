@@ -121,7 +121,6 @@ result<bool> http_transfer::configure() {
   is_ok &= curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &http_transfer::on_body) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_PRIVATE, this) == CURLE_OK;
 
   if (request_.method == "GET") {
     is_ok &= curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
