@@ -47,7 +47,10 @@ std::string read_file(const std::string& path) {
 
 class invoke_tool : public ::testing::Test {
  protected:
-  std::string stderr_file = ::testing::TempDir() + "velmora_invoke_stderr.txt";
+  // One file per test: ctest runs the tests of this suite side by side.
+  std::string stderr_file = ::testing::TempDir() + "velmora_invoke_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                            ".stderr";
 };
 
 TEST_F(invoke_tool, prints_the_reply_and_exits_0_with_the_log_on_stderr) {
