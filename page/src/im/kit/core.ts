@@ -75,7 +75,8 @@ export class KitCore {
   private pipeline = new DisplayPipeline()
   private client: ImClient | null = null
   private openConversation: Conversation | null = null
-  private wasConnected = false
+  /** The user of the last connection; another user's histories must not show. */
+  private connectedUserId: string | null = null
 
   constructor() {
     this.conversations.changes.on('changed', () => {
@@ -333,10 +334,18 @@ export class KitCore {
     this.changes.emit('status', status)
     if (status === 'rejected') this.close()
     if (status !== 'connected') return
-    if (this.wasConnected) void this.reloadConversations()
-    this.wasConnected = true
+    if (this.connectedUserId !== null && this.connectedUserId !== this.userId) this.forgetUser()
+    if (this.connectedUserId !== null) void this.reloadConversations()
+    this.connectedUserId = this.userId
     const open = this.openConversation
     if (open && this.history(open)?.items().length === 0) void this.loadOlder(open)
+  }
+
+  private forgetUser(): void {
+    this.close()
+    this.histories.clear()
+    this.previews.clear()
+    this.conversations.replaceAll([])
   }
 
   /** `isServerBehind`: a message was read here that the service still counts as unread. */
