@@ -35,6 +35,8 @@ export interface LaunchOptions {
   profile: Profile;
   /** Extra environment for velmora, e.g. G_MESSAGES_DEBUG. */
   env?: NodeJS.ProcessEnv;
+  /** Command-line arguments for the program (velmora ignores them). */
+  args?: string[];
 }
 
 /** A program started by WebKitWebDriver, with its session. */
@@ -74,7 +76,7 @@ export async function startDrivenProgram(
       );
     }, 'WebKitWebDriver');
     const session = await Session.create(driverUrl, {
-      'webkitgtk:browserOptions': { binary, args: [] },
+      'webkitgtk:browserOptions': { binary, args: options.args ?? [] },
     });
     return {
       session,

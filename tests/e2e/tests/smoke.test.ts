@@ -1,6 +1,6 @@
 // The real executable under Xvfb: window, bridge, router fallback, persistent local storage.
 import { createServer, type IncomingMessage, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { createServer as createTcpServer, type AddressInfo } from 'node:net';
 
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
@@ -8,6 +8,7 @@ import {
   launchVelmora,
   listWindows,
   makeProfile,
+  processesUsingProfile,
   waitUntil,
   type Profile,
   type Velmora,
@@ -49,8 +50,8 @@ describe('velmora smoke', () => {
     profile.remove();
   });
 
-  it('opens one 800x600 window titled velmora showing the page', async () => {
-    app = await launchVelmora({ display, profile });
+  it('opens one 800x600 window titled velmora showing the page, whatever the arguments', async () => {
+    app = await launchVelmora({ display, profile, args: ['--help', 'https://example.com/'] });
     // GTK also names its hidden 10x10 client-leader window after the program.
     const windows = listWindows(display).filter(
       (window) => window.title === 'velmora' && window.width > 10,
@@ -100,6 +101,32 @@ describe('velmora smoke', () => {
          .postMessage({ name: 'api_request', args: '{}' }).then(done);`,
     );
     expect(forged.ok).toBe(false);
+  });
+
+  it('stays on its own origin when the page tries to leave it', async () => {
+    app = await launchVelmora({ display, profile });
+    await app.session.execute("location.href = 'https://example.com/';");
+    await app.session.execute("window.open('file:///etc/passwd');");
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
+    expect(await app.session.execute('return typeof window.__velmora;')).toBe('object');
+  });
+
+  it('exits when the window closes, even with a request still waiting', async () => {
+    const silent = createTcpServer(() => undefined); // accepts, never answers
+    await new Promise<void>((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    const silentUrl = `http://127.0.0.1:${(silent.address() as AddressInfo).port}/`;
+    app = await launchVelmora({ display, profile });
+    await app.session.execute(
+      'window.__velmora.invoke(arguments[0], arguments[1]);',
+      'api_request',
+      { request: { url: silentUrl, method: 'get', headers: {}, params: {}, data: null } },
+    );
+    expect(processesUsingProfile(profile.dir).length).toBeGreaterThan(0);
+    await app.close();
+    app = undefined;
+    await waitUntil(() => processesUsingProfile(profile.dir).length === 0, 'velmora to exit');
+    silent.close();
   });
 
   it('serves the entry page for a path that names no file', async () => {
