@@ -1,6 +1,8 @@
 // The real executable under Xvfb: window, bridge, router fallback, persistent local storage.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { createServer as createTcpServer, type AddressInfo } from 'node:net';
+import path from 'node:path';
 
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
@@ -110,6 +112,44 @@ describe('velmora smoke', () => {
     await new Promise((resolve) => setTimeout(resolve, 1000));
     expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
     expect(await app.session.execute('return typeof window.__velmora;')).toBe('object');
+  });
+
+  it('opens clicked web links in the system browser, and nothing else', async () => {
+    // A stand-in browser, registered for http and https in the profile's data folder.
+    const applications = path.join(profile.dir, 'data', 'applications');
+    const opened = path.join(profile.dir, 'opened.txt');
+    mkdirSync(applications, { recursive: true });
+    writeFileSync(
+      path.join(applications, 'e2e-browser.desktop'),
+      '[Desktop Entry]\nType=Application\nName=e2e browser\n' +
+        `Exec=sh -c 'echo "$1" >> ${opened}' sh %u\n` +
+        'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
+    );
+    writeFileSync(
+      path.join(applications, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n' +
+        'x-scheme-handler/https=e2e-browser.desktop\n',
+    );
+    app = await launchVelmora({ display, profile });
+    await app.session.execute(`
+      for (const [id, href, target] of [['blank', 'https://example.com/new', '_blank'],
+          ['same', 'http://example.com/same', ''], ['file', 'file:///etc/hostname', '']]) {
+        const link = document.createElement('a');
+        Object.assign(link, { id, href, target, textContent: id });
+        link.style = 'display:block;position:relative;z-index:99999;font-size:30px';
+        document.body.prepend(link);
+      }`);
+    for (const id of ['blank', 'same', 'file']) await (await app.session.find(`#${id}`)).click();
+    await waitUntil(
+      () => existsSync(opened) && readFileSync(opened, 'utf8').split('\n').length > 2,
+      'the browser to be asked twice',
+    );
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(readFileSync(opened, 'utf8').trim().split('\n').sort()).toEqual([
+      'http://example.com/same',
+      'https://example.com/new',
+    ]);
+    expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
   });
 
   it('exits when the window closes, even with a request still waiting', async () => {
