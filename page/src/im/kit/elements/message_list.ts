@@ -4,7 +4,6 @@
 import { ConversationType, MessageType, targetKey, type Message } from '../../lib'
 import { kitCore } from '../core'
 import type { HistoryItem } from '../history_store'
-import { createStatusLine } from './connection_status'
 import { openContextMenu, type CustomMenuItem } from './context_menu'
 import { applyBaseSize, element, safeImageUrl, thumbnailUrl } from './dom'
 import { messageMenu, type ForwardProvider } from './message_menu'
@@ -19,7 +18,6 @@ export class MessageListElement extends HTMLElement {
   disableMenu: number[] = []
   forwardList: ForwardProvider | null = null
   private readonly header = element('div', 'vk-msg-header')
-  private readonly status = createStatusLine()
   private readonly empty = element('div', 'vk-empty', '请选择会话')
   private readonly list: VirtualList<HistoryItem>
   private readonly itemsByKey = new Map<string, HistoryItem>()
@@ -56,7 +54,7 @@ export class MessageListElement extends HTMLElement {
   connectedCallback(): void {
     installStyles()
     applyBaseSize(this, this.getAttribute('base-size'))
-    this.append(this.header, this.status.node, this.empty, this.list.viewport)
+    this.append(this.header, this.empty, this.list.viewport)
     this.unsubscribers.push(
       kitCore.changes.on('open', () => this.showOpen()),
       kitCore.changes.on('messages', (key) => {
@@ -66,9 +64,7 @@ export class MessageListElement extends HTMLElement {
         this.updateHeader()
         this.list.redraw()
       }),
-      kitCore.changes.on('status', (status) => this.status.update(status)),
     )
-    this.status.update(kitCore.connectionStatus)
     this.showOpen()
   }
 
