@@ -102,9 +102,12 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/assets_test.cpp
     ${_shell_dir}/tests/shell/embedded_assets_test.cpp
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
-    ${_shell_dir}/tests/shell/app_context_test.cpp)
+    ${_shell_dir}/tests/shell/app_context_test.cpp
+    ${_shell_dir}/tests/shell/startup_failure_test.cpp)
   target_compile_definitions(velmora_shell_tests PRIVATE
-                             VELMORA_PAGE_DIST_PATH="${VELMORA_PAGE_DIST}")
+                             VELMORA_PAGE_DIST_PATH="${VELMORA_PAGE_DIST}"
+                             VELMORA_EXE_PATH="$<TARGET_FILE:velmora>")
+  add_dependencies(velmora_shell_tests velmora)
   target_link_libraries(velmora_shell_tests PRIVATE velmora_host GTest::gtest_main)
   velmora_shell_target(velmora_shell_tests)
   gtest_discover_tests(velmora_shell_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
