@@ -1,0 +1,75 @@
+import { flushPromises, mount } from '@vue/test-utils'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { CoreEvent, defineCustomElements, kitCore } from '@/im/kit'
+import * as RongIMLib from '@/im/lib'
+import { get } from '@/utils/request'
+import Message from '../../Message.vue'
+
+const query: Record<string, string> = {}
+vi.mock('vue-router', () => ({ useRoute: () => ({ query }) }))
+vi.mock('@/utils/request', () => ({ get: vi.fn(() => new Promise(() => {})) }))
+vi.mock('element-plus', () => ({
+  ElMessage: { warning: vi.fn(), success: vi.fn(), error: vi.fn() },
+  ElImageViewer: { template: '<div />' },
+}))
+vi.mock('@/im/lib', async (original) => ({
+  ...(await original<typeof import('@/im/lib')>()),
+  connect: vi.fn(),
+  getConversation: vi.fn(),
+}))
+
+const group = { conversationType: 3, targetId: 'g1', channelId: '' }
+
+beforeEach(() => {
+  vi.clearAllMocks()
+  for (const key of Object.keys(query)) delete query[key]
+  localStorage.clear()
+  localStorage.setItem('Admin-Token', 'tok')
+  localStorage.setItem('lang', 'en')
+  window.curUser = undefined
+  vi.spyOn(console, 'debug').mockImplementation(() => {})
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+  vi.mocked(RongIMLib.connect).mockResolvedValue({ code: 0, msg: '', data: { userId: 'u1' } })
+  defineCustomElements()
+})
+
+describe('Message screen', () => {
+  it('connects, publishes curUser and norvik, keeps lang, and reloads the list', async () => {
+    const emit = vi.spyOn(kitCore, 'emit')
+    const wrapper = mount(Message)
+    await flushPromises()
+    expect(RongIMLib.connect).toHaveBeenCalledWith('tok')
+    expect(window.curUser).toBe('u1')
+    expect(window.norvik).toBe(kitCore)
+    expect(localStorage.getItem('lang')).toBe('en')
+    expect(emit).toHaveBeenCalledWith(CoreEvent.CONVERSATION, true)
+    wrapper.unmount()
+  })
+
+  it('runs each handler once per event after leaving and coming back', async () => {
+    mount(Message).unmount()
+    const wrapper = mount(Message)
+    await flushPromises()
+    kitCore.emit(CoreEvent.SWITCH_CONVERSATION, group)
+    // One load of the group: its members and its record.
+    expect(vi.mocked(get).mock.calls.map(([url]) => url)).toEqual(['/group/g1/members', '/group/g1'])
+    kitCore.emit('group_mute_changed', { targetId: 'g1', auditType: 1 })
+    expect(get).toHaveBeenCalledTimes(4)
+    kitCore.emit(CoreEvent.SWITCH_CONVERSATION, null)
+    expect(get).toHaveBeenCalledTimes(4)
+    wrapper.unmount()
+  })
+
+  it('opens the conversation named by the route query', async () => {
+    Object.assign(query, { from: 'group', targetId: 'g1' })
+    vi.mocked(RongIMLib.getConversation).mockResolvedValue({ code: 0, msg: '', data: { ...group } as never })
+    const switched = vi.fn()
+    kitCore.on(CoreEvent.SWITCH_CONVERSATION, switched)
+    const wrapper = mount(Message)
+    await flushPromises()
+    expect(RongIMLib.getConversation).toHaveBeenCalledWith({ conversationType: 3, targetId: 'g1' })
+    expect(switched).toHaveBeenCalledWith(expect.objectContaining({ targetId: 'g1' }))
+    kitCore.off(CoreEvent.SWITCH_CONVERSATION, switched)
+    wrapper.unmount()
+  })
+})
