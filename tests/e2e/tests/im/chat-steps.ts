@@ -27,7 +27,9 @@ export async function waitForPreview(session: Session, target: Target, text: str
 }
 
 export async function openConversation(session: Session, target: Target): Promise<void> {
-  await (await session.waitFor(rowSelector(target), 20_000)).click();
+  await session.waitFor(rowSelector(target), 20_000);
+  // Clicked from inside the page: the list may redraw the row between a find and a click.
+  await session.execute('document.querySelector(arguments[0]).click();', rowSelector(target));
   await waitUntil(
     async () => session.execute<boolean>('const row = document.querySelector(arguments[0]); return !!row && row.classList.contains("is-open");', rowSelector(target)),
     `conversation ${target.targetId} to open`,

@@ -6,9 +6,14 @@ import { kitCore } from '../core'
 import { createStatusLine } from './connection_status'
 import { openContextMenu, withCustomItems, type CustomMenuItem, type MenuEntry } from './context_menu'
 import { applyBaseSize, element } from './dom'
-import { renderConversationRow } from './conversation_row'
+import { renderConversationRow, rowSignature, type ConversationRowSnapshot } from './conversation_row'
 import { installStyles } from './styles'
 import { showToast } from './toast'
+
+interface DrawnRow {
+  signature: string
+  node: HTMLElement
+}
 
 export class ConversationListElement extends HTMLElement {
   static observedAttributes = ['base-size']
@@ -17,6 +22,7 @@ export class ConversationListElement extends HTMLElement {
   private readonly scroller = element('div', 'vk-conv-scroll')
   private readonly unsubscribers: (() => void)[] = []
   private isRenderQueued = false
+  private rows = new Map<string, DrawnRow>()
 
   constructor() {
     super()
@@ -56,20 +62,29 @@ export class ConversationListElement extends HTMLElement {
     })
   }
 
+  /** Draws the rows again, reusing each row whose snapshot did not change. */
   private render(): void {
     const open = kitCore.currentConversation
-    const rows = kitCore.conversations.list().map((conversation) => {
+    const rows = new Map<string, DrawnRow>()
+    const nodes: HTMLElement[] = kitCore.conversations.list().map((conversation) => {
+      const key = targetKey(conversation)
       const profile = kitCore.profiles.conversation(conversation)
-      return renderConversationRow({
+      const snapshot: ConversationRowSnapshot = {
         conversation,
         name: profile?.name || conversation.targetId,
         portraitUri: profile?.portraitUri ?? '',
         preview: kitCore.previewOf(conversation),
-        isOpen: !!open && targetKey(open) === targetKey(conversation),
-      })
+        isOpen: !!open && targetKey(open) === key,
+      }
+      const signature = rowSignature(snapshot)
+      const drawn = this.rows.get(key)
+      const row = drawn?.signature === signature ? drawn : { signature, node: renderConversationRow(snapshot) }
+      rows.set(key, row)
+      return row.node
     })
-    if (rows.length === 0) rows.push(element('div', 'vk-empty', '暂无会话'))
-    this.scroller.replaceChildren(...rows)
+    this.rows = rows
+    if (nodes.length === 0) nodes.push(element('div', 'vk-empty', '暂无会话'))
+    this.scroller.replaceChildren(...nodes)
   }
 
   private conversationAt(event: Event): Conversation | undefined {

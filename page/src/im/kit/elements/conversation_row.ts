@@ -12,6 +12,22 @@ export interface ConversationRowSnapshot {
 
 const MAX_BADGE = 99
 
+/** Everything a row shows, as one string: equal signatures draw equal rows. */
+export function rowSignature(snapshot: ConversationRowSnapshot): string {
+  const { conversation: c } = snapshot
+  return JSON.stringify([
+    snapshot.name,
+    snapshot.portraitUri,
+    snapshot.preview,
+    snapshot.isOpen,
+    c.isTop,
+    c.isDoNotDisturb,
+    c.unreadMessageCount,
+    c.hasMentioned,
+    c.latestMessage?.sentTime ?? c.operationTime,
+  ])
+}
+
 export function renderConversationRow(snapshot: ConversationRowSnapshot): HTMLElement {
   const { conversation } = snapshot
   const row = element('div', 'vk-conv-row')
