@@ -1,0 +1,116 @@
+#include "im/im_service.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "common/arguments.hpp"
+#include "common/clock.hpp"
+#include "im/im_errors.hpp"
+#include "security/secrets.hpp"
+
+namespace velmora::devstack {
+namespace {
+
+constexpr std::array<std::string_view, 11> known_ops{
+    "sync",       "getConversationList", "sendMessage",       "recallMessage",
+    "getHistory", "deleteMessages",      "getConversation",   "clearUnread",
+    "setTop",     "setDoNotDisturb",     "removeConversation"};
+
+std::int64_t clamp_count(std::optional<std::int64_t> asked, std::int64_t fallback,
+                         std::int64_t maximum) {
+  return std::clamp<std::int64_t>(asked.value_or(fallback), 1, maximum);
+}
+
+// Unwraps a result inside dispatch or returns its failure.
+#define VELMORA_TRY(name, expression) \
+  auto name = (expression);           \
+  if (!name) return std::unexpected(std::move(name).error())
+
+}  // namespace
+
+im_service::im_service(stores& db, std::string app_key) : db_(db), app_key_(std::move(app_key)) {}
+
+result<std::string> im_service::authenticate(std::string_view app_key, std::string_view token) {
+  if (app_key != app_key_) return fail(im_error::wrong_app_key, "wrong application key");
+  auto user =
+      db_.sessions.credential_user(credential_kind::im_token, secret_digest(token), now_ms());
+  if (!user) return fail(im_error::invalid_token, "invalid or expired token");
+  return *user;
+}
+
+std::int64_t im_service::current_seq(const std::string& user_id) {
+  return db_.events.current_seq(user_id);
+}
+
+result<json> im_service::run(const std::string& user_id, std::string_view op, const json& args) {
+  try {
+    return dispatch(user_id, op, args);
+  } catch (const std::exception& error) {
+    out_.discard();
+    return fail(im_error::internal, std::string("internal error: ") + error.what());
+  }
+}
+
+result<json> im_service::dispatch(const std::string& user_id, std::string_view op,
+                                  const json& object) {
+  if (std::find(known_ops.begin(), known_ops.end(), op) == known_ops.end()) {
+    return fail(im_error::unknown_op, "unknown op");
+  }
+  arguments args(object);
+  if (op == "sync") {
+    VELMORA_TRY(since, args.integer("since"));
+    VELMORA_TRY(limit, args.optional_integer("limit"));
+    return conversations_.sync(user_id, std::max<std::int64_t>(*since, 0),
+                               clamp_count(*limit, 200, 200));
+  }
+  if (op == "getConversationList") {
+    VELMORA_TRY(count, args.optional_integer("count"));
+    VELMORA_TRY(before, args.optional_integer("before"));
+    return conversations_.list(user_id, clamp_count(*count, 100, 500), *before);
+  }
+  if (op == "sendMessage") {
+    VELMORA_TRY(target, args.target());
+    VELMORA_TRY(message_type, args.text("messageType"));
+    VELMORA_TRY(content, args.object("content"));
+    VELMORA_TRY(client_id, args.text("clientId"));
+    VELMORA_TRY(is_persisted, args.optional_boolean("isPersisted"));
+    VELMORA_TRY(is_counted, args.optional_boolean("isCounted"));
+    if (client_id->empty() || client_id->size() > 128) {
+      return fail(im_error::malformed, "argument clientId must be 1 to 128 characters");
+    }
+    return messages_.send(
+        user_id,
+        outgoing_message{target->first, target->second, *message_type, **content, *client_id,
+                         is_persisted->value_or(true), is_counted->value_or(true)});
+  }
+  if (op == "recallMessage") {
+    VELMORA_TRY(uid, args.text("messageUId"));
+    return messages_.recall(user_id, *uid);
+  }
+  if (op == "getHistory") {
+    VELMORA_TRY(target, args.target());
+    VELMORA_TRY(before, args.optional_integer("before"));
+    VELMORA_TRY(count, args.optional_integer("count"));
+    return messages_.history(user_id, target->first, target->second, *before,
+                             clamp_count(*count, 20, 100));
+  }
+  if (op == "deleteMessages") {
+    VELMORA_TRY(target, args.target());
+    VELMORA_TRY(uids, args.text_list("messageUIds", 500));
+    return messages_.remove(user_id, target->first, target->second, *uids);
+  }
+  // The remaining operations name one conversation.
+  VELMORA_TRY(target, args.target());
+  auto [type, target_id] = *target;
+  if (op == "getConversation") return conversations_.get(user_id, type, target_id);
+  if (op == "clearUnread") return conversations_.clear_unread(user_id, type, target_id);
+  if (op == "removeConversation") return conversations_.remove(user_id, type, target_id);
+  if (op == "setTop") {
+    VELMORA_TRY(is_top, args.boolean("isTop"));
+    return conversations_.set_top(user_id, type, target_id, *is_top);
+  }
+  VELMORA_TRY(is_dnd, args.boolean("isDoNotDisturb"));
+  return conversations_.set_do_not_disturb(user_id, type, target_id, *is_dnd);
+}
+
+}  // namespace velmora::devstack

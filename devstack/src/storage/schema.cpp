@@ -1,0 +1,122 @@
+#include "storage/schema.hpp"
+
+namespace velmora::devstack {
+
+void apply_schema(database& db) {
+  db.exec(R"sql(
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY,
+  nickname TEXT NOT NULL,
+  portrait_uri TEXT NOT NULL DEFAULT '',
+  region TEXT,
+  phone TEXT,
+  email TEXT,
+  password_hash TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS users_phone ON users(region, phone) WHERE phone IS NOT NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS users_email ON users(email) WHERE email IS NOT NULL;
+
+CREATE TABLE IF NOT EXISTS friendships (
+  user_id TEXT NOT NULL REFERENCES users(id),
+  friend_id TEXT NOT NULL REFERENCES users(id),
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, friend_id)
+);
+
+-- Session cookies and IM tokens are kept only as digests.
+CREATE TABLE IF NOT EXISTS sessions (
+  digest TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  user_id TEXT NOT NULL REFERENCES users(id),
+  expires_at INTEGER NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS qr_codes (
+  digest TEXT PRIMARY KEY,
+  status INTEGER NOT NULL,
+  user_id TEXT,
+  created_at INTEGER NOT NULL,
+  is_used INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS groups (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  portrait_uri TEXT NOT NULL DEFAULT '',
+  creator_id TEXT NOT NULL,
+  is_mute INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS group_members (
+  group_id TEXT NOT NULL REFERENCES groups(id),
+  user_id TEXT NOT NULL REFERENCES users(id),
+  role INTEGER NOT NULL,
+  group_nickname TEXT NOT NULL DEFAULT '',
+  display_name TEXT NOT NULL DEFAULT '',
+  joined_at INTEGER NOT NULL,
+  PRIMARY KEY (group_id, user_id)
+);
+CREATE INDEX IF NOT EXISTS group_members_user ON group_members(user_id);
+
+CREATE TABLE IF NOT EXISTS messages (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uid TEXT NOT NULL UNIQUE,
+  conversation_type INTEGER NOT NULL,
+  conversation_key TEXT NOT NULL,
+  sender_id TEXT NOT NULL,
+  target_id TEXT NOT NULL,
+  message_type TEXT NOT NULL,
+  content TEXT NOT NULL,
+  sent_time INTEGER NOT NULL,
+  client_id TEXT,
+  is_counted INTEGER NOT NULL,
+  is_recalled INTEGER NOT NULL DEFAULT 0,
+  mentions_all INTEGER NOT NULL DEFAULT 0,
+  mentioned_ids TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS messages_conversation ON messages(conversation_type, conversation_key, id);
+CREATE UNIQUE INDEX IF NOT EXISTS messages_client ON messages(sender_id, client_id)
+  WHERE client_id IS NOT NULL;
+
+CREATE TABLE IF NOT EXISTS deleted_messages (
+  user_id TEXT NOT NULL,
+  message_id INTEGER NOT NULL,
+  PRIMARY KEY (user_id, message_id)
+);
+
+CREATE TABLE IF NOT EXISTS conversations (
+  user_id TEXT NOT NULL,
+  conversation_type INTEGER NOT NULL,
+  target_id TEXT NOT NULL,
+  is_listed INTEGER NOT NULL,
+  is_top INTEGER NOT NULL DEFAULT 0,
+  is_dnd INTEGER NOT NULL DEFAULT 0,
+  read_message_id INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, conversation_type, target_id)
+);
+
+CREATE TABLE IF NOT EXISTS user_seq (
+  user_id TEXT PRIMARY KEY,
+  seq INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS events (
+  user_id TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  body TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, seq)
+);
+
+CREATE TABLE IF NOT EXISTS uploads (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  name TEXT NOT NULL,
+  media_type TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  created_at INTEGER NOT NULL
+);
+)sql");
+}
+
+}  // namespace velmora::devstack
