@@ -85,6 +85,27 @@ describe('velmora smoke', () => {
     expect(requests.at(-1)?.headers['x-test']).toBe('yes');
   });
 
+  it('settles 200 calls in flight while one of them never gets an answer', async () => {
+    const silent = createTcpServer(() => undefined); // accepts, never answers
+    await new Promise<void>((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    const silentUrl = `http://127.0.0.1:${(silent.address() as AddressInfo).port}/`;
+    app = await launchVelmora({ display, profile });
+    const settled = await app.session.executeAsync<{ resolved: number }>(
+      `const [serverUrl, silentUrl, done] = arguments;
+       const call = (url) => window.__velmora.invoke('api_request', {
+         request: { url, method: 'get', headers: {}, params: {}, data: null } });
+       call(silentUrl);
+       const replies = Array.from({ length: 199 }, (_, i) => call(serverUrl + '/n' + i));
+       Promise.allSettled(replies).then((results) => done({
+         resolved: results.filter((result) => result.status === 'fulfilled' && result.value.success).length }));`,
+      serverUrl,
+      silentUrl,
+    );
+    expect(settled.resolved).toBe(199);
+    expect(requests.filter((request) => /^\/n\d+$/.test(request.url))).toHaveLength(199);
+    silent.close();
+  });
+
   it('rejects unknown commands and bad arguments with the bridge texts', async () => {
     app = await launchVelmora({ display, profile });
     expect(await app.invoke('API_REQUEST', {})).toEqual({
