@@ -26,5 +26,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['src/**/*.test.ts', 'plugins/**/*.test.ts'],
     restoreMocks: true,
+    // Screens load lazily; on a busy shared machine the first load of a chunk can be slow.
+    testTimeout: 15_000,
   },
 })

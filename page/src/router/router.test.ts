@@ -1,6 +1,16 @@
-import { beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import type { RouteRecordRaw } from 'vue-router'
 import { routes } from './routes'
 import { createAppRouter } from './index'
+
+// The guard is under test, not the screens: every route keeps its place with an empty screen.
+vi.mock('./routes', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./routes')>()
+  const empty = { render: () => null }
+  const stub = (route: RouteRecordRaw): RouteRecordRaw =>
+    ({ ...route, component: empty, children: route.children?.map(stub) }) as RouteRecordRaw
+  return { routes: actual.routes.map(stub) }
+})
 
 beforeEach(() => {
   localStorage.clear()

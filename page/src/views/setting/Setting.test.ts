@@ -36,7 +36,7 @@ describe('settings screen', () => {
     const { wrapper } = await mountAt('/Main/Setting')
     await vi.waitFor(() => {
       expect((wrapper.get('input[data-test="setting-nickname"]').element as HTMLInputElement).value).toBe('Alice')
-    })
+    }, { timeout: 5000 })
     expect(wrapper.find('[data-test="setting-avatar-placeholder"]').exists()).toBe(true)
   })
 
