@@ -145,7 +145,7 @@ export class FakeService {
       default: {
         const extra = this.extraOps[frame.op]
         if (extra) answer(extra(frame.args))
-        else fail(404)
+        else if (!this.silentOps.has(frame.op)) fail(404)
       }
     }
   }
