@@ -2,6 +2,7 @@
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+find_package(nlohmann_json 3.11 REQUIRED)
 
 set(VELMORA_PAGE_DIST_DIR "" CACHE PATH
     "Embed this already built page directory instead of building page/ (tests, benchmarks)")
@@ -84,7 +85,8 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/automation.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp)
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(velmora_shell PUBLIC velmora_assets PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+target_link_libraries(velmora_shell PUBLIC velmora_assets PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK
+                                                                  nlohmann_json::nlohmann_json)
 velmora_shell_target(velmora_shell)
 
 add_library(velmora_host STATIC ${_shell_dir}/src/lib/run.cpp ${_shell_dir}/src/lib/app_context.cpp

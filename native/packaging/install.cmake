@@ -22,6 +22,4 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps finds the libraries; the script-message replies of the bridge need 2.40.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.40)")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Only the runtime component: the developer tools and tests stay out of the package.
-set(CPACK_COMPONENTS_ALL Unspecified)
 include(CPack)

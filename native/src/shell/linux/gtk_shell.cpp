@@ -88,7 +88,6 @@ class gtk_shell final : public shell {
 
     WebKitSettings* view_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(view_settings, FALSE);
-    webkit_settings_set_javascript_can_access_clipboard(view_settings, TRUE);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     const auto& config = options_.window;
