@@ -23,6 +23,10 @@ export class VirtualList<T> {
   private generation = 0
   private isFrameQueued = false
   private isStuckToBottom = true
+  /** A picture finished loading: the next frame measures every drawn node again. */
+  private isMeasureAllQueued = false
+  private measuredTotal = 0
+  private measuredCount = 0
 
   constructor(
     private readonly source: VirtualListSource<T>,
@@ -37,7 +41,14 @@ export class VirtualList<T> {
     this.spacer.append(this.window)
     this.viewport.append(this.spacer)
     // A picture that finishes loading changes its item's height.
-    this.viewport.addEventListener('load', () => this.queueFrame(), true)
+    this.viewport.addEventListener(
+      'load',
+      () => {
+        this.isMeasureAllQueued = true
+        this.queueFrame()
+      },
+      true,
+    )
     this.viewport.addEventListener('scroll', () => {
       this.isStuckToBottom = this.isAtBottom()
       this.queueFrame()
@@ -62,6 +73,7 @@ export class VirtualList<T> {
   /** Draws every visible item again (names or portraits arrived). */
   redraw(): void {
     this.generation += 1
+    this.isMeasureAllQueued = true
     this.queueFrame()
   }
 
@@ -84,8 +96,10 @@ export class VirtualList<T> {
     })
   }
 
+  /** Unmeasured items are assumed as high as the mean of those measured so far. */
   private heightOf(item: T): number {
-    return this.heights.get(this.source.keyOf(item)) ?? ESTIMATED_HEIGHT
+    const estimate = this.measuredCount > 0 ? this.measuredTotal / this.measuredCount : ESTIMATED_HEIGHT
+    return this.heights.get(this.source.keyOf(item)) ?? estimate
   }
 
   private layout(): void {
@@ -125,6 +139,7 @@ export class VirtualList<T> {
     const first = this.indexAt(Math.max(0, scrollTop - OVERSCAN_PX))
     const last = Math.min(this.items.length, this.indexAt(scrollTop + height + OVERSCAN_PX) + 1)
     const nodes: HTMLElement[] = []
+    const fresh = new Set<HTMLElement>()
     const keep = new Set<string>()
     for (let i = first; i < last; i += 1) {
       const item = this.items[i]
@@ -135,32 +150,49 @@ export class VirtualList<T> {
         entry = { item, node: this.source.render(item), generation: this.generation }
         entry.node.dataset.key = key
         this.drawn.set(key, entry)
+        fresh.add(entry.node)
       }
       nodes.push(entry.node)
     }
     for (const key of [...this.drawn.keys()]) if (!keep.has(key)) this.drawn.delete(key)
-    this.window.style.transform = `translateY(${this.offsets[first] ?? 0}px)`
-    this.window.replaceChildren(...nodes)
-    this.measure(first, nodes)
+    this.placeWindow(first)
+    // Most scroll steps stay inside the overscan: then the DOM is left alone.
+    const isSame = nodes.length === this.window.children.length && nodes.every((node, i) => this.window.children[i] === node)
+    if (!isSame) this.window.replaceChildren(...nodes)
+    const mustMeasureAll = this.isMeasureAllQueued
+    this.isMeasureAllQueued = false
+    this.measure(first, nodes, mustMeasureAll ? null : fresh)
     if (scrollTop < OVERSCAN_PX) this.onNearTop()
   }
 
-  /** Takes the drawn heights; when they differ from the estimates, lays out again in place. */
-  private measure(first: number, nodes: HTMLElement[]): void {
+  private placeWindow(first: number): void {
+    const transform = `translateY(${this.offsets[first] ?? 0}px)`
+    if (this.window.style.transform !== transform) this.window.style.transform = transform
+  }
+
+  /**
+   * Takes the heights of the nodes drawn new (or of all, when `fresh` is null); when they
+   * differ from what was assumed, lays out again around the same anchor.
+   */
+  private measure(first: number, nodes: HTMLElement[], fresh: Set<HTMLElement> | null): void {
     let changed = false
     nodes.forEach((node, i) => {
+      if (fresh !== null && !fresh.has(node)) return
       const measured = node.offsetHeight
       if (measured <= 0) return
       const key = this.source.keyOf(this.items[first + i])
-      if (this.heights.get(key) !== measured) {
+      const previous = this.heights.get(key)
+      if (previous !== measured) {
         this.heights.set(key, measured)
+        this.measuredTotal += measured - (previous ?? 0)
+        if (previous === undefined) this.measuredCount += 1
         changed = true
       }
     })
     if (!changed) return
     const anchor = this.isStuckToBottom ? null : this.anchor()
     this.layout()
-    this.window.style.transform = `translateY(${this.offsets[first] ?? 0}px)`
+    this.placeWindow(first)
     if (anchor === null) this.scrollToBottom()
     else this.restore(anchor)
   }
