@@ -21,11 +21,17 @@ function record(targetId: string, overrides: Partial<Conversation> = {}): Conver
 }
 
 async function setup(history: Message[] = []) {
+  const page = (args: Record<string, unknown>) => {
+    const before = typeof args.before === 'number' ? args.before : Number.POSITIVE_INFINITY
+    const older = history.filter((m) => m.messageId < before)
+    const count = Number(args.count ?? 20)
+    return { messages: older.slice(-count), hasMore: older.length > count }
+  }
   const service = new FakeService()
   const conversations = new Map<string, Conversation>([['u2', record('u2')], ['u3', record('u3')]])
   service.extraOps.getConversationList = () => ({ conversations: [...conversations.values()], hasMore: false })
   service.extraOps.getConversation = (args) => ({ conversation: conversations.get(String(args.targetId)) })
-  service.extraOps.getHistory = () => ({ messages: history, hasMore: false })
+  service.extraOps.getHistory = page
   service.extraOps.clearUnread = (args) => ({ conversation: { ...conversations.get(String(args.targetId)), unreadMessageCount: 0 } })
   const willDisplayMessages = vi.fn<DisplayHook>((content) => content)
   const core = new KitCore()
@@ -107,5 +113,18 @@ describe('KitCore', () => {
     expect(sent.code).toBe(0)
     expect(await core.forwardMessage(item, targets)).toBe(6)
     expect(service.stored.size).toBe(7)
+  })
+
+  it('pages older history in, in order, until there is no more', async () => {
+    const history = Array.from({ length: 120 }, (_, i) => message({ messageUId: `h${i + 1}`, messageId: i + 1 }))
+    const { core } = await setup(history)
+    const target = { conversationType: 1, targetId: 'u2' }
+    await core.selectConversation(target)
+    await vi.waitFor(() => expect(core.history(target)?.items()).toHaveLength(50))
+    await core.loadOlder(target)
+    await core.loadOlder(target)
+    const items = core.history(target)!.items()
+    expect(items.map((i) => i.message.messageId)).toEqual(history.map((m) => m.messageId))
+    expect(core.history(target)?.hasMore).toBe(false)
   })
 })
