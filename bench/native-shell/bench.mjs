@@ -36,22 +36,24 @@ async function startupToFirstPaint(display, binary) {
 
 const inPageTimings = `
   const done = arguments[arguments.length - 1];
-  const measure = async (call, rounds) => {
+  // WebKit rounds performance.now() to whole milliseconds, so each sample times a batch of
+  // sequential calls and keeps the mean.
+  const measure = async (call, rounds, batch = 20) => {
     const times = [];
     for (let round = 0; round < rounds; round += 1) {
       const start = performance.now();
-      await call();
-      times.push(performance.now() - start);
+      for (let i = 0; i < batch; i += 1) await call();
+      times.push((performance.now() - start) / batch);
     }
     times.sort((a, b) => a - b);
     return { p50: times[Math.floor(rounds * 0.5)], p99: times[Math.floor(rounds * 0.99)] };
   };
   const ignore = () => undefined;
   (async () => ({
-    unknownCommand: await measure(() => window.__velmora.invoke('bench_unknown', {}).catch(ignore), 500),
-    commandRuntime: await measure(() => window.__velmora.invoke('api_request', {}).catch(ignore), 500),
-    fetchEntry: await measure(() => fetch('/index.html').then((r) => r.text()), 500),
-    fetchMainScript: await measure(() => fetch('/main.js').then((r) => r.text()), 40),
+    unknownCommand: await measure(() => window.__velmora.invoke('bench_unknown', {}).catch(ignore), 200),
+    commandRuntime: await measure(() => window.__velmora.invoke('api_request', {}).catch(ignore), 200),
+    fetchEntry: await measure(() => fetch('/index.html').then((r) => r.text()), 200),
+    fetchMainScript: await measure(() => fetch('/main.js').then((r) => r.text()), 30, 1),
   }))().then(done, (error) => done({ error: String(error) }));`;
 
 const xvfb = await harness.startXvfb();
@@ -75,13 +77,13 @@ try {
     const timings = await app.session.executeAsync(inPageTimings);
     if (timings.error) throw new Error(timings.error);
     const { unknownCommand, commandRuntime, fetchEntry, fetchMainScript } = timings;
-    const line = (name, value, base) =>
-      console.log(`${name}: p50 ${fixed(value.p50)} ms, p99 ${fixed(value.p99)} ms ` +
-        `(ratio to fetch of /index.html: p50 ${fixed(value.p50 / base.p50)}, p99 ${fixed(value.p99 / base.p99)})`);
-    line('bridge round trip, rejected in the shell', unknownCommand, fetchEntry);
-    line('bridge round trip through the command runtime', commandRuntime, fetchEntry);
-    line('fetch of /index.html from the private origin', fetchEntry, fetchEntry);
-    line('fetch of /main.js from the private origin', fetchMainScript, fetchEntry);
+    const times = (value) => `p50 ${fixed(value.p50)} ms, p99 ${fixed(value.p99)} ms`;
+    const ratio = (value) =>
+      `ratio to the fetch: p50 ${fixed(value.p50 / fetchEntry.p50)}, p99 ${fixed(value.p99 / fetchEntry.p99)}`;
+    console.log(`baseline, fetch of /index.html from the private origin: ${times(fetchEntry)}`);
+    console.log(`bridge round trip, rejected in the shell: ${times(unknownCommand)} (${ratio(unknownCommand)})`);
+    console.log(`bridge round trip through the command runtime: ${times(commandRuntime)} (${ratio(commandRuntime)})`);
+    console.log(`fetch of /main.js from the private origin: ${times(fetchMainScript)}`);
   } finally {
     await app.close();
     profile.remove();
