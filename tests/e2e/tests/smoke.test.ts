@@ -12,6 +12,7 @@ import {
   makeProfile,
   processesUsingProfile,
   waitUntil,
+  windowProperty,
   type Profile,
   type Velmora,
 } from '../src/index.js';
@@ -58,7 +59,11 @@ describe('velmora smoke', () => {
     const windows = listWindows(display).filter(
       (window) => window.title === 'velmora' && window.width > 10,
     );
-    expect(windows).toEqual([{ title: 'velmora', width: 800, height: 600 }]);
+    expect(windows).toEqual([
+      { id: expect.any(String), title: 'velmora', width: 800, height: 600 },
+    ]);
+    expect(windowProperty(display, windows[0].id, '_NET_WM_ICON')).toContain('Icon (32 x 32)');
+    expect(windowProperty(display, windows[0].id, 'WM_CLASS')).toContain('"velmora"');
     expect(await app.session.title()).toBe('Velmora');
     expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
     await app.saveScreenshot('smoke-window');
