@@ -143,6 +143,19 @@ describe.skipIf(!hasDevstack())('IM: chat between two users', () => {
     expect(await app.session.execute('return window.__pwned === undefined;')).toBe(true);
   });
 
+  it('pages older messages in when scrolled to the top of a long conversation', async () => {
+    const total = 160;
+    for (let i = 0; i < total; i += 1) await peer.sendText({ conversationType: 1, targetId: ME }, `page ${stamp} #${i}`);
+    await openConversation(app.session, LIN);
+    await waitForMessage(app.session, `page ${stamp} #${total - 1}`);
+    const drawnCount = () => app.session.execute<number>("return document.querySelectorAll('message-list [data-key]').length;");
+    expect(await drawnCount()).toBeLessThan(total);
+    await waitUntil(async () => {
+      await app.session.execute("document.querySelector('message-list .vk-msg-scroll').scrollTop = 0;");
+      return (await drawnMessages(app.session)).some((m) => m.text === `page ${stamp} #0`);
+    }, 'the oldest message after scrolling up');
+  });
+
   it('removes the group a second after a live kick notice and tells the user', async () => {
     expect(await hasRow(app.session, GROUP)).toBe(true);
     const kick = await peer.business('POST', '/group/kick', devstack.ports.business, { groupId: GROUP.targetId, memberIds: [ME] });
