@@ -22,4 +22,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps finds the libraries; the script-message replies of the bridge need 2.40.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.40)")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The interface is Chinese; without a CJK font its text shows as empty boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-zenhei")
 include(CPack)
