@@ -14,6 +14,7 @@ import {
 } from '../src/index.js';
 import {
   click,
+  clickWhenShown,
   phoneAppQr,
   phoneAppSession,
   recordConsole,
@@ -160,7 +161,7 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
     await waitForRoute(session, '#/Main/Setting');
     await click(session, '[data-test="setting-menu-language"]');
     await click(session, '.language-select');
-    await click(session, '[data-test="language-en"]');
+    await clickWhenShown(session, '[data-test="language-en"]');
     await waitUntil(
       async () => (await (await session.find('[data-test="nav-Message"]')).text()) === 'Messages',
       'English labels',

@@ -12,6 +12,23 @@ export async function click(session: Session, selector: string): Promise<void> {
   await (await session.waitFor(selector)).click();
 }
 
+/** Waits until `selector` is on screen and its opening transition is over, then clicks it. */
+export async function clickWhenShown(session: Session, selector: string): Promise<void> {
+  await waitUntil(
+    async () =>
+      session.execute<boolean>(
+        `const node = document.querySelector(arguments[0]);
+         if (!node) return false;
+         const box = node.getBoundingClientRect();
+         const popper = node.closest('.el-popper');
+         return box.width > 0 && box.height > 0 && (!popper || getComputedStyle(popper).opacity === '1');`,
+        selector,
+      ),
+    `${selector} on screen`,
+  );
+  await click(session, selector);
+}
+
 /** Texts of the toasts on screen, oldest first. */
 export function toastTexts(session: Session): Promise<string[]> {
   return session.execute<string[]>(
