@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "test_support.hpp"
+
+namespace velmora::devstack::testing {
+namespace {
+
+const std::string password(demo_password_text);
+
+class business_test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { stack_ = std::make_unique<running_devstack>(); }
+  static void TearDownTestSuite() { stack_.reset(); }
+  static unsigned short port() { return stack_->business_port(); }
+  static business_client signed_in(const std::string& login) {
+    business_client client(port());
+    auto reply = login.find('@') != std::string::npos ? client.login_email(login, password)
+                                                      : client.login_phone(login, password);
+    EXPECT_EQ(reply["code"], 200) << reply.dump();
+    return client;
+  }
+  static inline std::unique_ptr<running_devstack> stack_;
+};
+
+struct sign_in_case {
+  std::string path;
+  json body;
+  int code;
+};
+
+class sign_in_test : public business_test, public ::testing::WithParamInterface<sign_in_case> {};
+
+TEST_P(sign_in_test, answers_with_the_expected_code) {
+  const auto& param = GetParam();
+  auto reply = http_call(port(), http::verb::post, param.path, param.body.dump());
+  auto envelope = reply.envelope();
+  ASSERT_TRUE(envelope.is_object()) << reply.body;
+  EXPECT_EQ(envelope["code"], param.code) << reply.body;
+  EXPECT_TRUE(envelope.contains("message"));
+  if (param.code == 200) {
+    EXPECT_TRUE(envelope["result"]["id"].is_string());
+    EXPECT_EQ(envelope["result"]["token"].get<std::string>().size(), 64u);
+    // The cookie the client parses: the pair, a path, an Expires date with weekday, HttpOnly.
+    static const std::regex cookie(
+        "^rong_auth_cookie=[0-9a-f]{64}; Path=/; Expires=[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} "
+        "\\d{4} \\d{2}:\\d{2}:\\d{2} GMT; HttpOnly$");
+    EXPECT_TRUE(std::regex_match(reply.headers["set-cookie"], cookie))
+        << reply.headers["set-cookie"];
+  } else {
+    EXPECT_FALSE(reply.headers.contains("set-cookie"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, sign_in_test,
+    ::testing::Values(
+        sign_in_case{"/user/login",
+                     {{"region", "86"}, {"phone", "13800138001"}, {"password", password}},
+                     200},
+        sign_in_case{"/user/login",
+                     {{"region", "+86"}, {"phone", "13800138005"}, {"password", password}},
+                     200},
+        sign_in_case{"/user/login",
+                     {{"region", "86"}, {"phone", "13800138001"}, {"password", "wrong"}},
+                     1001},
+        sign_in_case{"/user/login",
+                     {{"region", "86"}, {"phone", "19900000000"}, {"password", password}},
+                     1000},
+        sign_in_case{
+            "/user/login", {{"region", "86"}, {"phone", 138}, {"password", password}}, 400},
+        sign_in_case{"/user/login", json::array(), 400},
+        sign_in_case{"/user/email_login",
+                     {{"region", "86"},
+                      {"phone", ""},
+                      {"email", "Mateo@velmora.example"},
+                      {"password", password}},
+                     200},
+        sign_in_case{
+            "/user/email_login", {{"email", "mateo@velmora.example"}, {"password", "nope"}}, 1001},
+        sign_in_case{"/user/email_login",
+                     {{"email", "nobody@velmora.example"}, {"password", password}},
+                     1000},
+        sign_in_case{"/user/email_login", {{"password", password}}, 400}));
+
+TEST_F(business_test, malformed_and_huge_bodies_get_an_envelope) {
+  auto broken = http_call(port(), http::verb::post, "/user/login", "{\"phone\":");
+  EXPECT_EQ(broken.envelope()["code"], 400);
+  auto huge = http_call(port(), http::verb::post, "/user/login", std::string(2 * 1024 * 1024, 'x'));
+  EXPECT_EQ(huge.envelope()["code"], 413);
+  // The service is still there.
+  EXPECT_EQ(signed_in("13800138001").get("/user/u1002")["code"], 200);
+}
+
+TEST_F(business_test, session_rules) {
+  auto client = signed_in("13800138001");
+  const auto& cookie = client.cookie();
+  struct cookie_case {
+    std::string header;
+    int code;
+  };
+  const std::vector<cookie_case> cases{
+      {"", 5001},
+      {"rong_auth_cookie=", 5001},
+      {"rong_auth_cookie=" + std::string(64, '0'), 5001},
+      {"rong_auth_cookie=" + cookie, 200},
+      // The form the client builds from Set-Cookie, with and without a space.
+      {"rong_auth_cookie=" + cookie + ";21 Dec 2026 05:04:00 GMT;", 200},
+      {"rong_auth_cookie=" + cookie + "; 21 Dec 2026 05:04:00 GMT;", 200},
+      {"theme=dark; rong_auth_cookie=" + cookie, 200},
+  };
+  for (const auto& [header, code] : cases) {
+    business_client probe(port());
+    probe.set_cookie_header(header);
+    EXPECT_EQ(probe.get("/friendship/all")["code"], code) << header;
+  }
+  // An expired session is refused.
+  stack_->on_service_thread([](devstack& services) {
+    services.database().db.exec("UPDATE sessions SET expires_at = 1 WHERE kind = 'cookie'");
+  });
+  EXPECT_EQ(client.get("/friendship/all")["code"], 5001);
+}
+
+TEST_F(business_test, users_friends_and_profiles) {
+  auto client = signed_in("zihang@velmora.example");
+  auto user = client.get("/user/u1001");
+  EXPECT_EQ(user["code"], 200);
+  EXPECT_EQ(user["result"]["nickname"], "林书瑶");
+  EXPECT_TRUE(user["result"]["portraitUri"].get<std::string>().starts_with("http://127.0.0.1:"));
+  EXPECT_EQ(client.get("/user/nobody")["code"], 404);
+
+  auto friends = client.get("/friendship/all")["result"];
+  ASSERT_TRUE(friends.is_array());
+  EXPECT_EQ(friends.size(), 3u);
+  EXPECT_TRUE(friends[0]["user"].contains("nickname"));
+  EXPECT_EQ(client.get("/friendship/is_friend/u1001")["result"]["isFriend"], true);
+  EXPECT_EQ(client.get("/friendship/is_friend/u1006")["result"]["isFriend"], false);
+
+  // Only what the user may see: a foreign group and unknown ids are left out.
+  auto profiles = client.post("/user/conversation",
+                              json::array({{{"targetId", "u1003"}, {"conversationType", 1}},
+                                           {{"targetId", "g2001"}, {"conversationType", 3}},
+                                           {{"targetId", "ghost"}, {"conversationType", 1}},
+                                           {{"targetId", 7}},
+                                           {{"targetId", "g9999"}, {"conversationType", 3}}}));
+  ASSERT_EQ(profiles["result"].size(), 2u) << profiles.dump();
+  EXPECT_EQ(profiles["result"][0]["name"], "陈嘉怡");
+  EXPECT_EQ(profiles["result"][1]["memberCount"], 5);
+  EXPECT_EQ(client.post("/user/conversation", json{{"a", 1}})["code"], 400);
+
+  auto groups = client.get("/user/favgroups?offset=0&limit=65000")["result"]["list"];
+  EXPECT_EQ(groups.size(), 2u);
+  EXPECT_EQ(client.get("/user/favgroups?offset=1&limit=65000")["result"]["list"].size(), 1u);
+  EXPECT_EQ(client.get("/user/favgroups?offset=-1")["code"], 400);
+}
+
+TEST_F(business_test, group_reads_are_for_members_only) {
+  auto member = signed_in("mateo@velmora.example");
+  auto group = member.get("/group/g2002")["result"];
+  EXPECT_EQ(group["isMute"], 1);
+  EXPECT_EQ(group["creatorId"], "u1002");
+  EXPECT_EQ(group["memberCount"], 6);
+  auto members = member.get("/group/g2002/members")["result"];
+  ASSERT_EQ(members.size(), 6u);
+  EXPECT_EQ(members[0]["role"], 0);
+  EXPECT_EQ(members[1]["role"], 2);
+  EXPECT_TRUE(members[2]["user"]["id"].is_string());
+
+  auto outsider = signed_in("ingrid@velmora.example");
+  auto refused = outsider.get("/group/g2001");
+  EXPECT_EQ(refused["code"], 403);
+  EXPECT_FALSE(refused["message"].get<std::string>().empty());
+  EXPECT_EQ(outsider.get("/group/g2001/members")["code"], 403);
+  EXPECT_EQ(outsider.get("/group/nope")["code"], 404);
+  EXPECT_EQ(outsider.get("/no/such/endpoint")["code"], 404);
+}
+
+// Membership changes mutate the data, so they get their own instance.
+TEST(business_groups, add_kick_and_quit_follow_the_rules) {
+  running_devstack stack;
+  auto owner = business_client(stack.business_port());
+  owner.login_phone("13800138001", password);  // u1001 owns g2001
+  auto admin = business_client(stack.business_port());
+  admin.login_email("zihang@velmora.example", password);  // u1002, administrator of g2001
+  auto member = business_client(stack.business_port());
+  member.login_email("jiayi@velmora.example", password);  // u1003, ordinary member
+
+  // Adding takes friends only.
+  EXPECT_EQ(member.post("/group/add", {{"groupId", "g2001"}, {"memberIds", {"u1006"}}})["code"],
+            403);
+  EXPECT_EQ(owner.post("/group/add", {{"groupId", "g2001"}, {"memberIds", {"u1006"}}})["code"],
+            200);
+  EXPECT_EQ(owner.post("/group/add", {{"groupId", "g2001"}, {"memberIds", "u1006"}})["code"], 400);
+
+  // Kicking: not by ordinary members, never the owner.
+  EXPECT_EQ(member.post("/group/kick", {{"groupId", "g2001"}, {"memberIds", {"u1004"}}})["code"],
+            403);
+  EXPECT_EQ(admin.post("/group/kick", {{"groupId", "g2001"}, {"memberIds", {"u1001"}}})["code"],
+            403);
+
+  // The kicked user hears of it through the IM service.
+  im_client kicked(stack.im_port());
+  kicked.connect(im_token_for(stack.business_port(), "mateo@velmora.example"));
+  auto kicked_reply = admin.post("/group/kick", {{"groupId", "g2001"}, {"memberIds", {"u1004"}}});
+  EXPECT_EQ(kicked_reply["code"], 200) << kicked_reply.dump();
+  auto notice = kicked.next_event();
+  ASSERT_TRUE(notice.has_value());
+  auto message = (*notice)["message"];
+  EXPECT_EQ(message["messageType"], "ST:GrpNtf");
+  EXPECT_EQ(message["targetId"], "g2001");
+  EXPECT_EQ(message["content"]["operation"], "Kicked");
+  EXPECT_EQ(message["content"]["data"]["operatorNickname"], "周子航");
+  EXPECT_EQ(message["content"]["data"]["targetUserIds"], json::array({"u1004"}));
+  EXPECT_EQ(message["content"]["data"]["targetUserDisplayNames"], json::array({"Mateo Ferrand"}));
+  // And can no longer post or read.
+  EXPECT_EQ(kicked.send_text(conversation_type::group, "g2001", "hello?")["error"]["code"], 4030);
+  business_client kicked_business(stack.business_port());
+  kicked_business.login_email("mateo@velmora.example", password);
+  EXPECT_EQ(kicked_business.get("/group/g2001")["code"], 403);
+
+  // Quitting removes the user; an owner who quits hands the group on.
+  EXPECT_EQ(owner.post("/group/quit", {{"groupId", "g2001"}})["code"], 200);
+  EXPECT_EQ(owner.get("/group/g2001")["code"], 403);
+  auto group = admin.get("/group/g2001")["result"];
+  EXPECT_EQ(group["creatorId"], "u1002");
+  EXPECT_EQ(owner.post("/group/quit", {{"groupId", "g2001"}})["code"], 403);
+}
+
+}  // namespace
+}  // namespace velmora::devstack::testing

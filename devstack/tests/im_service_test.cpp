@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace velmora::devstack::testing {
+namespace {
+
+using enum conversation_type;
+
+// Demo accounts: u1001 (phone), u1002, u1003, u1004, u1006 (e-mail).
+class im_service_test : public ::testing::Test {
+ protected:
+  std::unique_ptr<im_client> connected(const std::string& login) {
+    auto client = std::make_unique<im_client>(stack_.im_port());
+    auto answer = client->connect(im_token_for(stack_.business_port(), login));
+    EXPECT_EQ(answer["ok"], true) << answer.dump();
+    return client;
+  }
+  running_devstack stack_;
+};
+
+TEST_F(im_service_test, connect_refuses_wrong_key_and_token) {
+  auto token = im_token_for(stack_.business_port(), "13800138001");
+  {
+    im_client client(stack_.im_port());
+    auto answer = client.connect(token, "wrongappkey01");
+    EXPECT_EQ(answer["error"]["code"], 4001);
+    EXPECT_EQ(client.wait_closed(), 4001);
+  }
+  {
+    im_client client(stack_.im_port());
+    EXPECT_EQ(client.connect(std::string(64, 'f'))["error"]["code"], 4002);
+    EXPECT_EQ(client.wait_closed(), 4002);
+  }
+  im_client client(stack_.im_port());
+  EXPECT_EQ(client.call("ping")["ok"], true);
+  EXPECT_EQ(client.call("getConversationList")["error"]["code"], 4003);
+  auto answer = client.connect(token);
+  EXPECT_EQ(answer["result"]["userId"], "u1001");
+  EXPECT_GT(answer["result"]["seq"].get<int>(), 0);
+}
+
+TEST_F(im_service_test, malformed_requests_get_clear_errors) {
+  auto client = connected("13800138001");
+  EXPECT_EQ(client->call("noSuchOp")["error"]["code"], 404);
+  EXPECT_EQ(client->call("sendMessage", {{"conversationType", 1}})["error"]["code"], 400);
+  EXPECT_EQ(
+      client->call("getHistory", {{"conversationType", 2}, {"targetId", "u1002"}})["error"]["code"],
+      400);
+  EXPECT_EQ(client->call("sendMessage", {{"conversationType", 1},
+                                         {"targetId", "u1002"},
+                                         {"messageType", "bad type!"},
+                                         {"content", json::object()},
+                                         {"clientId", "x1"}})["error"]["code"],
+            400);
+  EXPECT_EQ(client->call("sendMessage", {{"conversationType", 1},
+                                         {"targetId", "u1002"},
+                                         {"messageType", "RC:TxtMsg"},
+                                         {"content", {{"content", std::string(70000, 'a')}}},
+                                         {"clientId", "x2"}})["error"]["code"],
+            4130);
+  client->send_raw(R"({"id": 99, "op": 5})");
+  // Still usable after the errors; then a frame that is no JSON object closes it.
+  EXPECT_EQ(client->call("ping")["ok"], true);
+  client->send_raw("not json");
+  EXPECT_EQ(client->wait_closed(), 1007);
+}
+
+TEST_F(im_service_test, private_messages_reach_every_session_of_both_users) {
+  auto sender = connected("13800138001");
+  auto sender_other_window = connected("13800138001");
+  auto receiver = connected("zihang@velmora.example");
+  json mention{{"type", 2}, {"userIdList", {"u1002"}}, {"mentionedContent", ""}};
+  auto sent =
+      sender->call("sendMessage", {{"conversationType", 1},
+                                   {"targetId", "u1002"},
+                                   {"messageType", "RC:TxtMsg"},
+                                   {"content", {{"content", "hi"}, {"mentionedInfo", mention}}},
+                                   {"clientId", "once-1"}});
+  ASSERT_EQ(sent["ok"], true) << sent.dump();
+  auto message = sent["result"]["message"];
+  EXPECT_EQ(message["messageDirection"], 1);
+  EXPECT_EQ(message["targetId"], "u1002");
+  EXPECT_FALSE(message["messageUId"].get<std::string>().empty());
+
+  auto received = receiver->next_event();
+  ASSERT_TRUE(received.has_value());
+  EXPECT_EQ((*received)["type"], "message");
+  EXPECT_EQ((*received)["message"]["messageUId"], message["messageUId"]);
+  EXPECT_EQ((*received)["message"]["targetId"], "u1001");  // named from the receiver's side
+  EXPECT_EQ((*received)["message"]["messageDirection"], 2);
+  EXPECT_EQ((*received)["message"]["content"]["mentionedInfo"], mention);
+  auto echoed = sender_other_window->next_event();
+  ASSERT_TRUE(echoed.has_value());
+  EXPECT_EQ((*echoed)["message"]["messageUId"], message["messageUId"]);
+
+  // Resending the same clientId sends nothing twice.
+  auto again = sender->call("sendMessage", {{"conversationType", 1},
+                                            {"targetId", "u1002"},
+                                            {"messageType", "RC:TxtMsg"},
+                                            {"content", {{"content", "hi"}}},
+                                            {"clientId", "once-1"}});
+  EXPECT_EQ(again["result"]["message"]["messageUId"], message["messageUId"]);
+  EXPECT_FALSE(receiver->next_event(std::chrono::milliseconds(300)).has_value());
+
+  // The receiver's list shows it unread with the mention, until cleared.
+  auto conversation =
+      receiver->call("getConversation",
+                     {{"conversationType", 1}, {"targetId", "u1001"}})["result"]["conversation"];
+  EXPECT_EQ(conversation["latestMessage"]["messageUId"], message["messageUId"]);
+  EXPECT_GE(conversation["unreadMessageCount"].get<int>(), 1);
+  EXPECT_EQ(conversation["hasMentioned"], true);
+  auto cleared = receiver->call("clearUnread", {{"conversationType", 1}, {"targetId", "u1001"}});
+  EXPECT_EQ(cleared["result"]["conversation"]["unreadMessageCount"], 0);
+  EXPECT_EQ(cleared["result"]["conversation"]["hasMentioned"], false);
+
+  EXPECT_EQ(sender->send_text(private_chat, "nobody", "x")["error"]["code"], 4030);
+  EXPECT_EQ(sender->send_text(private_chat, "u1001", "x")["error"]["code"], 4030);
+}
+
+TEST_F(im_service_test, group_messages_reach_members_and_only_members_post) {
+  std::vector<std::unique_ptr<im_client>> members;
+  for (auto login : {"zihang@velmora.example", "jiayi@velmora.example", "mateo@velmora.example"}) {
+    members.push_back(connected(login));
+  }
+  auto owner = connected("13800138001");
+  auto sent = owner->send_text(group, "g2001", "周会开始");
+  ASSERT_EQ(sent["ok"], true) << sent.dump();
+  for (auto& member : members) {
+    auto event = member->next_event();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ((*event)["message"]["targetId"], "g2001");
+    EXPECT_EQ((*event)["message"]["senderUserId"], "u1001");
+  }
+  auto outsider = connected("ingrid@velmora.example");
+  EXPECT_EQ(outsider->send_text(group, "g2001", "let me in")["error"]["code"], 4030);
+  EXPECT_EQ(outsider->call("getHistory",
+                           {{"conversationType", 3}, {"targetId", "g2001"}})["error"]["code"],
+            4030);
+  EXPECT_EQ(outsider->send_text(group, "g404", "x")["error"]["code"], 4030);
+}
+
+TEST_F(im_service_test, history_pages_back_oldest_first) {
+  auto alice = connected("13800138001");
+  for (int i = 0; i < 25; ++i) alice->send_text(private_chat, "u1006", "m" + std::to_string(i));
+  auto first =
+      alice->call("getHistory", {{"conversationType", 1}, {"targetId", "u1006"}, {"count", 10}});
+  auto page = first["result"]["messages"];
+  ASSERT_EQ(page.size(), 10u);
+  EXPECT_EQ(first["result"]["hasMore"], true);
+  EXPECT_EQ(page[9]["content"]["content"], "m24");
+  EXPECT_LT(page[0]["messageId"].get<std::int64_t>(), page[9]["messageId"].get<std::int64_t>());
+  std::vector<std::string> texts;
+  auto before = page[0]["messageId"];
+  for (;;) {
+    auto older = alice->call("getHistory", {{"conversationType", 1},
+                                            {"targetId", "u1006"},
+                                            {"before", before},
+                                            {"count", 10}})["result"];
+    for (auto it = older["messages"].rbegin(); it != older["messages"].rend(); ++it) {
+      texts.push_back((*it)["content"]["content"]);
+    }
+    if (!older["hasMore"].get<bool>()) break;
+    before = older["messages"][0]["messageId"];
+  }
+  // 15 more of ours plus the demo history of this pair (one message).
+  ASSERT_EQ(texts.size(), 16u);
+  EXPECT_EQ(texts.front(), "m14");
+  EXPECT_EQ(texts[14], "m0");
+}
+
+TEST_F(im_service_test, recall_delete_pin_mute_and_remove) {
+  auto alice = connected("13800138001");
+  auto bob = connected("zihang@velmora.example");
+  auto sent = alice->send_text(private_chat, "u1002", "oops")["result"]["message"];
+  bob->next_event();
+  EXPECT_EQ(bob->call("recallMessage", {{"messageUId", sent["messageUId"]}})["error"]["code"],
+            4030);
+  EXPECT_EQ(alice->call("recallMessage", {{"messageUId", "nope"}})["error"]["code"], 4040);
+  auto recalled = alice->call("recallMessage", {{"messageUId", sent["messageUId"]}});
+  EXPECT_EQ(recalled["result"]["message"]["isRecalled"], true);
+  EXPECT_EQ(recalled["result"]["message"]["content"]["originalMessageType"], "RC:TxtMsg");
+  auto recall_event = bob->next_event();
+  ASSERT_TRUE(recall_event.has_value());
+  EXPECT_EQ((*recall_event)["type"], "recall");
+  // Past the recall period.
+  auto old = alice->send_text(private_chat, "u1002", "too late")["result"]["message"];
+  stack_.on_service_thread([&](devstack& services) {
+    services.database().db.exec("UPDATE messages SET sent_time = sent_time - 121000 WHERE uid = '" +
+                                old["messageUId"].get<std::string>() + "'");
+  });
+  EXPECT_EQ(alice->call("recallMessage", {{"messageUId", old["messageUId"]}})["error"]["code"],
+            4090);
+
+  // Deleting hides the message from this user only.
+  EXPECT_EQ(bob->call("deleteMessages", {{"conversationType", 1},
+                                         {"targetId", "u1001"},
+                                         {"messageUIds", {old["messageUId"]}}})["ok"],
+            true);
+  auto bob_history = bob->call("getHistory", {{"conversationType", 1}, {"targetId", "u1001"}});
+  for (const auto& message : bob_history["result"]["messages"]) {
+    EXPECT_NE(message["messageUId"], old["messageUId"]);
+  }
+  auto alice_history = alice->call("getHistory", {{"conversationType", 1}, {"targetId", "u1002"}});
+  EXPECT_EQ(alice_history["result"]["messages"].back()["messageUId"], old["messageUId"]);
+
+  // Pin and do-not-disturb show in the list; a pinned conversation leads it.
+  alice->call("setTop", {{"conversationType", 3}, {"targetId", "g2002"}, {"isTop", true}});
+  alice->call("setDoNotDisturb",
+              {{"conversationType", 3}, {"targetId", "g2002"}, {"isDoNotDisturb", true}});
+  auto list = alice->call("getConversationList")["result"]["conversations"];
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list[0]["targetId"], "g2002");
+  EXPECT_EQ(list[0]["isTop"], true);
+  EXPECT_EQ(list[0]["isDoNotDisturb"], true);
+
+  // Removing takes it off the list until the next message.
+  alice->call("removeConversation", {{"conversationType", 1}, {"targetId", "u1002"}});
+  auto has_bob = [&] {
+    auto answer = alice->call("getConversationList");
+    for (const auto& c : answer["result"]["conversations"]) {
+      if (c["targetId"] == "u1002") return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(has_bob());
+  bob->send_text(private_chat, "u1001", "back again");
+  EXPECT_TRUE(has_bob());
+}
+
+TEST_F(im_service_test, resume_after_a_restart_loses_nothing) {
+  auto alice_token = im_token_for(stack_.business_port(), "13800138001");
+  std::int64_t seq = 0;
+  {
+    im_client alice(stack_.im_port());
+    seq = alice.connect(alice_token)["result"]["seq"].get<std::int64_t>();
+  }
+  std::vector<std::string> sent;
+  {
+    auto bob = connected("zihang@velmora.example");
+    for (int i = 0; i < 3; ++i) {
+      sent.push_back(bob->send_text(
+          private_chat, "u1001",
+          "while you were away " + std::to_string(i))["result"]["message"]["messageUId"]);
+    }
+    sent.push_back(bob->send_text(group, "g2001", "group news")["result"]["message"]["messageUId"]);
+  }
+  stack_.restart();
+
+  im_client alice(stack_.im_port());
+  auto answer = alice.connect(alice_token);
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  EXPECT_EQ(answer["result"]["seq"].get<std::int64_t>(), seq + 4);
+  std::vector<std::string> synced;
+  auto since = seq;
+  for (;;) {
+    auto page = alice.call("sync", {{"since", since}, {"limit", 2}})["result"];
+    for (const auto& event : page["events"]) {
+      EXPECT_EQ(event["seq"].get<std::int64_t>(), since + 1);
+      since = event["seq"].get<std::int64_t>();
+      synced.push_back(event["message"]["messageUId"]);
+    }
+    if (!page["more"].get<bool>()) break;
+  }
+  EXPECT_EQ(synced, sent);
+}
+
+}  // namespace
+}  // namespace velmora::devstack::testing
