@@ -117,6 +117,11 @@ describe('velmora smoke', () => {
       ok: false,
       value: 'Command API_REQUEST not found',
     });
+    // A NUL does not cut the name short into a known one.
+    expect(await app.invoke('api_request\u0000x', {})).toEqual({
+      ok: false,
+      value: 'Command api_request\u0000x not found',
+    });
     expect(await app.invoke('api_request', {})).toEqual({
       ok: false,
       value:

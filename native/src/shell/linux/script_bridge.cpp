@@ -36,7 +36,9 @@ class pending_reply {
     is_settled_ = true;
     JSCValue* answer = jsc_value_new_object(context_, nullptr, nullptr);
     JSCValue* ok = jsc_value_new_boolean(context_, outcome.is_resolved);
-    JSCValue* payload = jsc_value_new_string(context_, outcome.payload.c_str());
+    GBytes* payload_bytes = g_bytes_new(outcome.payload.data(), outcome.payload.size());
+    JSCValue* payload = jsc_value_new_string_from_bytes(context_, payload_bytes);
+    g_bytes_unref(payload_bytes);
     jsc_value_object_set_property(answer, "ok", ok);
     jsc_value_object_set_property(answer, "payload", payload);
     webkit_script_message_reply_return_value(reply_, answer);
@@ -60,10 +62,13 @@ std::shared_ptr<pending_reply> hold_reply(WebKitScriptMessageReply* reply, JSCCo
 std::string string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::string text;
+  // As bytes, so a NUL inside a command name cannot cut it short.
   if (jsc_value_is_string(value)) {
-    char* raw = jsc_value_to_string(value);
-    text = raw;
-    g_free(raw);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    text.assign(data != nullptr ? data : "", size);
+    g_bytes_unref(bytes);
   }
   g_object_unref(value);
   return text;
