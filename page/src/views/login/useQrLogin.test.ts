@@ -100,6 +100,7 @@ describe('QR sign-in', () => {
     expect(calls.at(-1)).toEqual({ path: 'login_qr', token: 'temp-1' })
     expect(localStorage.getItem('Admin-Token')).toBe('tok-qr')
     expect(localStorage.getItem('user-key')).toBe('u-qr')
+    expect(localStorage.getItem('rong_auth_cookies')).toBe(JSON.stringify([LOGIN_COOKIE]))
     expect(localStorage.getItem('rong_processed_cookie')).toBe('rong_auth_cookie=qr-session;15 Dec 2026 05:00:00 GMT;')
 
     await vi.advanceTimersByTimeAsync(5000)

@@ -4,9 +4,8 @@ import { isRecord } from '@/platform/decode'
 import { decodeLoginResponse, signedInResult } from '@/platform/loginRecords'
 import { logDebug } from '@/utils/log'
 import { get, post, requestWithCookies } from '@/utils/request'
-import { setCookies, setProcessedCookie, setToken, setUserId } from '@/utils/auth'
-import { buildProcessedCookie } from '@/utils/processedCookie'
 import { rejectionMessage } from './loginForm'
+import { storeSession } from './storeSession'
 
 export const QR_WAITING = 0
 export const QR_SCANNED = 1
@@ -35,16 +34,6 @@ function statusOf(result: unknown): number | undefined {
   if (!isRecord(result)) return undefined
   const status = typeof result.status === 'string' ? Number(result.status) : result.status
   return typeof status === 'number' && Number.isInteger(status) ? status : undefined
-}
-
-/** Stores a QR sign-in like a phone sign-in, so later business calls carry the new session. */
-function storeQrSession(token: string, userId: string, cookies: readonly string[]): void {
-  setToken(token)
-  setUserId(userId)
-  if (cookies.length > 0) {
-    setCookies(cookies)
-    setProcessedCookie(buildProcessedCookie(cookies, ';'))
-  }
 }
 
 export function useQrLogin(callbacks: QrLoginCallbacks) {
@@ -90,7 +79,8 @@ export function useQrLogin(callbacks: QrLoginCallbacks) {
         callbacks.onError(`二维码登录失败: ${message ?? '网络连接异常'}`)
         return
       }
-      storeQrSession(result.token, result.id, cookies)
+      // Stored like a phone sign-in, so that later business calls carry the new session.
+      storeSession(result, cookies, ';')
       callbacks.onSignedIn()
     } catch (rejection) {
       callbacks.onError(`二维码登录失败: ${rejectionMessage(rejection) ?? '网络连接异常'}`)
