@@ -208,7 +208,7 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
     expect(await storageItem(session, 'Admin-Token')).not.toBeNull();
   });
 
-  it('writes no password, token or cookie value to the console', async () => {
+  it('writes no password, token or cookie value to the console or the service log', async () => {
     const { session } = await launch();
     await waitForLoginScreen(session);
     await recordConsole(session);
@@ -225,6 +225,9 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
     expect(cookieValue).not.toBe('');
     const lines = (await recordedConsole(session)).join('\n');
     expect(lines).toContain('rong_auth_cookie=***');
-    for (const secret of ['velmora-demo', token, cookieValue]) expect(lines).not.toContain(secret);
+    for (const secret of ['velmora-demo', token, cookieValue]) {
+      expect(lines).not.toContain(secret);
+      expect(devstack.output()).not.toContain(secret);
+    }
   });
 });
