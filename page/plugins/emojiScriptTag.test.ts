@@ -12,9 +12,13 @@ describe('emojiScriptTag', () => {
     )
   })
 
+  it('refuses an address without an integrity hash', () => {
+    expect(() => emojiScriptTag('https://cdn.test/emoji.js', ' ')).toThrow(/INTEGRITY/)
+  })
+
   it('escapes quotes so a setting cannot break out of the attribute', () => {
-    expect(emojiScriptTag('https://x.test/"><b>', '')).toBe(
-      '<script async src="https://x.test/&quot;>&lt;b>" crossorigin="anonymous"></script>',
+    expect(emojiScriptTag('https://x.test/"><b>', 'sha384-a"b')).toBe(
+      '<script async src="https://x.test/&quot;>&lt;b>" integrity="sha384-a&quot;b" crossorigin="anonymous"></script>',
     )
   })
 })
