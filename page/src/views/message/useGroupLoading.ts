@@ -51,6 +51,13 @@ export function useGroupLoading(openConversation: Ref<Target | null>, currentUse
     )
   }
 
+  /** Forgets the previous group: another conversation is open, or none. */
+  function clearGroup(): void {
+    groupInfo.value = {}
+    groupMembers.value = []
+    isGroupAdmin.value = false
+  }
+
   /** Starts both requests side by side; does nothing for a conversation that is not a group. */
   function loadGroup(target: Target): void {
     if (target.conversationType !== ConversationType.GROUP) return
@@ -59,5 +66,5 @@ export function useGroupLoading(openConversation: Ref<Target | null>, currentUse
     loadRecord(target, path)
   }
 
-  return { groupInfo, groupMembers, isGroupAdmin, loadGroup }
+  return { groupInfo, groupMembers, isGroupAdmin, clearGroup, loadGroup }
 }

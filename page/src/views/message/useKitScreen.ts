@@ -32,13 +32,13 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
     logDebug('切换会话:', payload, next?.conversationType, next?.targetId)
     if (next === null) return
     conversation.value = next
-    group.groupInfo.value = {}
+    group.clearGroup()
     group.loadGroup(next)
   }
 
   function onGroupChange(): void {
     conversation.value = null
-    group.groupInfo.value = {}
+    group.clearGroup()
   }
 
   function onGroupMuteChanged(payload: unknown): void {

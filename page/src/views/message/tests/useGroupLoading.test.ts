@@ -59,6 +59,20 @@ describe('useGroupLoading', () => {
     expect(isGroupAdmin.value).toBe(true)
   })
 
+  it('keeps nothing of an owned group once another conversation is open', async () => {
+    const replies = deferredReplies()
+    const g1 = { conversationType: 3, targetId: 'g1' }
+    const { loadGroup, clearGroup, conversation, groupInfo, groupMembers, isGroupAdmin } = setup(g1)
+    loadGroup(g1)
+    replies.get('/group/g1/members')?.resolve({ code: 200, result: [{ role: 0 }] })
+    replies.get('/group/g1')?.resolve({ code: 200, result: { id: 'g1', creatorId: 'u1', isMute: 0 } })
+    await flush()
+    conversation.value = { conversationType: 1, targetId: 'u2' }
+    clearGroup()
+    loadGroup(conversation.value)
+    expect([groupInfo.value, groupMembers.value, isGroupAdmin.value]).toEqual([{}, [], false])
+  })
+
   it('drops replies for a group that is no longer open', async () => {
     const replies = deferredReplies()
     const g1 = { conversationType: 3, targetId: 'g1' }
