@@ -233,6 +233,7 @@ export class KitCore {
     const history = this.history(target)
     if (!history || history.isLoading || !history.hasMore || this.client === null) return
     history.isLoading = true
+    this.messagesChanged(target)
     const result = await operations.getHistory(this.client, target, {
       before: history.oldestMessageId,
       count: HISTORY_PAGE_SIZE,

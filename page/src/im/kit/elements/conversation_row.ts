@@ -1,6 +1,7 @@
 // One row of the conversation list, drawn from a snapshot of the conversation.
 import { ConversationType, type Conversation } from '../../lib'
-import { avatar, element, formatTime } from './dom'
+import { avatar, element } from './dom'
+import { formatTime } from './format'
 
 export interface ConversationRowSnapshot {
   conversation: Conversation

@@ -44,27 +44,6 @@ export function avatar(url: unknown, className = 'vk-avatar'): HTMLElement {
   return image
 }
 
-function pad(value: number): string {
-  return String(value).padStart(2, '0')
-}
-
-/** Time of day for today, else month and day, else the full date. */
-export function formatTime(time: number, now = Date.now()): string {
-  if (!Number.isFinite(time) || time <= 0) return ''
-  const date = new Date(time)
-  const today = new Date(now)
-  if (date.toDateString() === today.toDateString()) return `${pad(date.getHours())}:${pad(date.getMinutes())}`
-  if (date.getFullYear() === today.getFullYear()) return `${date.getMonth() + 1}月${date.getDate()}日`
-  return `${date.getFullYear()}/${date.getMonth() + 1}/${date.getDate()}`
-}
-
-export function formatSize(bytes: unknown): string {
-  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return ''
-  if (bytes < 1024) return `${bytes} B`
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`
-  return `${(bytes / 1024 / 1024).toFixed(1)} MB`
-}
-
 const BASE_SIZE = /^\d+(\.\d+)?px$/
 
 /** Applies the `base-size` attribute: the unit every size of the element is a multiple of. */

@@ -7,6 +7,7 @@ import type { HistoryItem } from '../history_store'
 import { openContextMenu, type CustomMenuItem } from './context_menu'
 import { applyBaseSize, element, safeImageUrl, thumbnailUrl } from './dom'
 import { messageMenu, type ForwardProvider } from './message_menu'
+import { buildMessageRows, type MessageRow } from './message_rows'
 import { renderMessage, type MessageViewContext } from './message_view'
 import { installStyles } from './styles'
 import { showToast } from './toast'
@@ -19,8 +20,10 @@ export class MessageListElement extends HTMLElement {
   forwardList: ForwardProvider | null = null
   private readonly header = element('div', 'vk-msg-header')
   private readonly empty = element('div', 'vk-empty', '请选择会话')
-  private readonly list: VirtualList<HistoryItem>
-  private readonly itemsByKey = new Map<string, HistoryItem>()
+  /** "Loading" over the top of the list while a page of history loads, or "no messages". */
+  private readonly hint = element('div', 'vk-msg-hint')
+  private readonly list: VirtualList<MessageRow>
+  private rowsByKey = new Map<string, MessageRow>()
   private readonly unsubscribers: (() => void)[] = []
   private openKey: string | null = null
 
@@ -35,8 +38,8 @@ export class MessageListElement extends HTMLElement {
         return kitCore.customMessage
       },
     }
-    this.list = new VirtualList<HistoryItem>(
-      { keyOf: (item) => item.key, render: (item) => renderMessage(item, context) },
+    this.list = new VirtualList<MessageRow>(
+      { keyOf: (row) => row.item.key, render: (row) => renderMessage(row.item, context, row.time) },
       () => {
         const open = kitCore.currentConversation
         if (open) void kitCore.loadOlder(open)
@@ -54,7 +57,7 @@ export class MessageListElement extends HTMLElement {
   connectedCallback(): void {
     installStyles()
     applyBaseSize(this, this.getAttribute('base-size'))
-    this.append(this.header, this.empty, this.list.viewport)
+    this.append(this.header, this.empty, this.list.viewport, this.hint)
     this.unsubscribers.push(
       kitCore.changes.on('open', () => this.showOpen()),
       kitCore.changes.on('messages', (key) => {
@@ -88,16 +91,23 @@ export class MessageListElement extends HTMLElement {
   private updateHeader(): void {
     const open = kitCore.currentConversation
     const profile = open ? kitCore.profiles.conversation(open) : undefined
-    this.header.textContent = open ? profile?.name || open.targetId : ''
+    const name = open ? profile?.name || open.targetId : ''
+    const memberCount = open?.conversationType === ConversationType.GROUP ? (profile?.memberCount ?? 0) : 0
+    this.header.textContent = memberCount > 0 ? `${name} (${memberCount})` : name
     this.header.hidden = open === null
   }
 
   private showItems(toBottom: boolean): void {
     const open = kitCore.currentConversation
-    const items = open ? (kitCore.history(open)?.items() ?? []) : []
-    this.itemsByKey.clear()
-    for (const item of items) this.itemsByKey.set(item.key, item)
-    this.list.setItems(items, toBottom)
+    const history = open ? kitCore.history(open) : undefined
+    const rows = buildMessageRows(history?.items() ?? [], this.rowsByKey)
+    this.rowsByKey = new Map(rows.map((row) => [row.item.key, row]))
+    this.list.setItems(rows, toBottom)
+    const isLoading = history?.isLoading === true
+    this.hint.textContent = isLoading ? '加载中…' : '暂无消息'
+    this.hint.classList.toggle('is-loading', isLoading)
+    // An empty history that may still have more (a failed load) claims nothing.
+    this.hint.hidden = !history || (!isLoading && (rows.length > 0 || history.hasMore))
   }
 
   private senderOf(message: Message) {
@@ -107,7 +117,7 @@ export class MessageListElement extends HTMLElement {
 
   private itemAt(event: Event): HistoryItem | undefined {
     const node = (event.target as HTMLElement | null)?.closest<HTMLElement>('[data-key]')
-    return node?.dataset.key ? this.itemsByKey.get(node.dataset.key) : undefined
+    return node?.dataset.key ? this.rowsByKey.get(node.dataset.key)?.item : undefined
   }
 
   private onClick(event: Event): void {

@@ -7,7 +7,8 @@ import type { HistoryItem } from '../history_store'
 import type { CustomMessage, MessageRenderer } from '../options'
 import { GROUP_NOTICE_TYPE } from '../preview'
 import type { SenderProfile } from '../profiles'
-import { avatar, element, formatSize, safeImageUrl, safeLinkUrl, thumbnailUrl } from './dom'
+import { avatar, element, safeImageUrl, safeLinkUrl, thumbnailUrl } from './dom'
+import { formatSize } from './format'
 
 export interface MessageViewContext {
   userId: string | null
@@ -114,35 +115,38 @@ function bubbleFor(item: HistoryItem, context: MessageViewContext): HTMLElement 
   }
 }
 
-export function renderMessage(item: HistoryItem, context: MessageViewContext): HTMLElement {
+/** The row of one message, with its time line above it when `time` is given. */
+export function renderMessage(item: HistoryItem, context: MessageViewContext, time: string | null = null): HTMLElement {
+  const { message } = item
+  const node = element('div', 'vk-item')
+  if (time !== null) node.append(element('div', 'vk-time', time))
+  node.append(messageRow(item, context))
+  node.dataset.messageType = message.messageType
+  node.dataset.state = item.state
+  if (message.messageUId) node.dataset.messageUid = message.messageUId
+  return node
+}
+
+function messageRow(item: HistoryItem, context: MessageViewContext): HTMLElement {
   const { message } = item
   const isOwn = message.messageDirection === 1 || (context.userId !== null && message.senderUserId === context.userId)
   const sender = context.sender(message)
-  let row: HTMLElement
+  if (message.isRecalled) return notice(isOwn ? '你撤回了一条消息' : `${sender?.name || message.senderUserId} 撤回了一条消息`)
   const notifier = context.customMessage.notifyMessage?.[message.messageType]
-  if (message.isRecalled) {
-    row = notice(isOwn ? '你撤回了一条消息' : `${sender?.name || message.senderUserId} 撤回了一条消息`)
-  } else if (notifier) {
-    row = notice(renderMarkup(notifier, { ...message, content: item.displayContent }, 'vk-notice-body'))
-  } else if (message.messageType === GROUP_NOTICE_TYPE) {
-    row = notice(groupNoticeText(item.displayContent))
-  } else {
-    row = element('div', 'vk-msg')
-    row.classList.toggle('is-own', isOwn)
-    const body = element('div', 'vk-msg-body')
-    if (!isOwn && message.conversationType === ConversationType.GROUP) {
-      body.append(element('div', 'vk-msg-sender', sender?.name || message.senderUserId))
-    }
-    body.append(bubbleFor(item, context))
-    if (item.state !== 'sent') {
-      const state = element('div', 'vk-msg-state', STATE_TEXT[item.state])
-      state.classList.toggle('is-failed', item.state === 'failed')
-      body.append(state)
-    }
-    row.append(avatar(sender?.portraitUri, 'vk-avatar vk-msg-avatar'), body)
+  if (notifier) return notice(renderMarkup(notifier, { ...message, content: item.displayContent }, 'vk-notice-body'))
+  if (message.messageType === GROUP_NOTICE_TYPE) return notice(groupNoticeText(item.displayContent))
+  const row = element('div', 'vk-msg')
+  row.classList.toggle('is-own', isOwn)
+  const body = element('div', 'vk-msg-body')
+  if (!isOwn && message.conversationType === ConversationType.GROUP) {
+    body.append(element('div', 'vk-msg-sender', sender?.name || message.senderUserId))
   }
-  row.dataset.messageType = message.messageType
-  row.dataset.state = item.state
-  if (message.messageUId) row.dataset.messageUid = message.messageUId
+  body.append(bubbleFor(item, context))
+  if (item.state !== 'sent') {
+    const state = element('div', 'vk-msg-state', STATE_TEXT[item.state])
+    state.classList.toggle('is-failed', item.state === 'failed')
+    body.append(state)
+  }
+  row.append(avatar(sender?.portraitUri, 'vk-avatar vk-msg-avatar'), body)
   return row
 }

@@ -13,6 +13,7 @@ conversation-list, message-list { --vk-base: 6px; display: flex; flex-direction:
 .vk-conv-row.is-top { background: #f6f7f9; }
 .vk-conv-row.is-open { background: #e6f0ff; }
 .vk-avatar { width: calc(var(--vk-base) * 7); height: calc(var(--vk-base) * 7); border-radius: var(--vk-base); flex: none; object-fit: cover; background: #dfe3e8; display: inline-block; }
+img.vk-avatar { background: transparent; }
 .vk-conv-main { flex: 1; min-width: 0; }
 .vk-conv-head, .vk-conv-foot { display: flex; align-items: center; gap: var(--vk-base); }
 .vk-conv-name { flex: 1; font-weight: 500; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
@@ -23,11 +24,16 @@ conversation-list, message-list { --vk-base: 6px; display: flex; flex-direction:
 .vk-badge.is-muted { background: #bbb; }
 .vk-dnd { color: #aaa; flex: none; font-size: calc(var(--vk-base) * 1.83); }
 .vk-empty { color: #999; text-align: center; padding: calc(var(--vk-base) * 4); }
+message-list > .vk-empty { flex: 1; display: flex; align-items: center; justify-content: center; background: #f5f5f5; }
+message-list > .vk-empty[hidden] { display: none; }
 .vk-msg-header { height: calc(var(--vk-base) * 8); line-height: calc(var(--vk-base) * 8); padding: 0 calc(var(--vk-base) * 3); border-bottom: 1px solid #eee; font-weight: 500; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; flex: none; }
 .vk-msg-scroll { flex: 1; overflow-y: auto; min-height: 0; position: relative; background: #f5f5f5; }
 .vk-msg-spacer { position: relative; width: 100%; }
 .vk-msg-window { position: absolute; left: 0; right: 0; top: 0; }
-.vk-loading { text-align: center; color: #999; font-size: calc(var(--vk-base) * 2); padding: var(--vk-base); }
+.vk-msg-hint { position: absolute; left: 50%; top: 50%; transform: translate(-50%, -50%); color: #999; font-size: calc(var(--vk-base) * 2); pointer-events: none; }
+.vk-msg-hint.is-loading { top: calc(var(--vk-base) * 9.5); transform: translateX(-50%); background: #fff; border-radius: calc(var(--vk-base) * 2); padding: calc(var(--vk-base) * 0.5) calc(var(--vk-base) * 2); box-shadow: 0 1px 4px rgba(0,0,0,0.1); }
+.vk-msg-hint[hidden] { display: none; }
+.vk-time { text-align: center; color: #aaa; font-size: calc(var(--vk-base) * 1.83); padding: calc(var(--vk-base) * 1.5) 0 calc(var(--vk-base) * 0.5); }
 .vk-msg { display: flex; gap: var(--vk-base); padding: var(--vk-base) calc(var(--vk-base) * 2); align-items: flex-start; }
 .vk-msg.is-own { flex-direction: row-reverse; }
 .vk-msg-avatar { width: calc(var(--vk-base) * 6); height: calc(var(--vk-base) * 6); }

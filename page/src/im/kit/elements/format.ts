@@ -1,0 +1,56 @@
+// Times and sizes as the kit's elements show them. `now` is a parameter so that the
+// day boundaries can be tested.
+
+/** Minutes between two messages after which the message list shows the time again. */
+export const TIME_GAP_MS = 5 * 60_000
+
+function pad(value: number): string {
+  return String(value).padStart(2, '0')
+}
+
+function clock(date: Date): string {
+  return `${pad(date.getHours())}:${pad(date.getMinutes())}`
+}
+
+function startOfDay(time: number): number {
+  const date = new Date(time)
+  return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime()
+}
+
+/** How many calendar days `time` lies before `now` (0 today, 1 yesterday). */
+function daysBefore(time: number, now: number): number {
+  return Math.round((startOfDay(now) - startOfDay(time)) / 86_400_000)
+}
+
+function isValidTime(time: number): boolean {
+  return Number.isFinite(time) && time > 0
+}
+
+/** The conversation list's short form: time of day, "昨天", month and day, or the full date. */
+export function formatTime(time: number, now = Date.now()): string {
+  if (!isValidTime(time)) return ''
+  const date = new Date(time)
+  const days = daysBefore(time, now)
+  if (days <= 0) return clock(date)
+  if (days === 1) return '昨天'
+  if (date.getFullYear() === new Date(now).getFullYear()) return `${date.getMonth() + 1}月${date.getDate()}日`
+  return `${date.getFullYear()}/${date.getMonth() + 1}/${date.getDate()}`
+}
+
+/** The message list's time line: always with the time of day, the date as far as needed. */
+export function formatMessageTime(time: number, now = Date.now()): string {
+  if (!isValidTime(time)) return ''
+  const date = new Date(time)
+  const days = daysBefore(time, now)
+  if (days <= 0) return clock(date)
+  if (days === 1) return `昨天 ${clock(date)}`
+  if (date.getFullYear() === new Date(now).getFullYear()) return `${date.getMonth() + 1}月${date.getDate()}日 ${clock(date)}`
+  return `${date.getFullYear()}年${date.getMonth() + 1}月${date.getDate()}日 ${clock(date)}`
+}
+
+export function formatSize(bytes: unknown): string {
+  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return ''
+  if (bytes < 1024) return `${bytes} B`
+  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`
+  return `${(bytes / 1024 / 1024).toFixed(1)} MB`
+}
