@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { invoke } from '@/platform/invoke'
 import { apiRequestOf, envelope, fakeApi, reply } from '@/testing/fakeNative'
-import type { Conversation } from '@/im/lib'
+import { newConversation, type Conversation } from '@/im/lib'
 import { getConversationProfile, getGroupMembers, getUserProfile, placeholderPortrait } from '../custom_service'
 
 vi.mock('@/platform/invoke', () => ({ invoke: vi.fn() }))
@@ -14,17 +14,7 @@ vi.mock('element-plus', () => ({
 const invokeMock = vi.mocked(invoke)
 
 function conversation(conversationType: number, targetId: string): Conversation {
-  return {
-    conversationType,
-    targetId,
-    channelId: '',
-    latestMessage: null,
-    unreadMessageCount: 0,
-    hasMentioned: false,
-    isTop: false,
-    isDoNotDisturb: false,
-    operationTime: 0,
-  }
+  return newConversation({ conversationType, targetId })
 }
 
 beforeEach(() => {

@@ -1,6 +1,6 @@
 // The conversation list as this client knows it: one record per conversation, kept in the
 // list's order (pinned first, then the latest activity first).
-import { MentionedType, targetKey, type Conversation, type Message, type Target } from '../lib'
+import { MentionedType, newConversation, targetKey, type Conversation, type Message, type Target } from '../lib'
 import { Listeners } from '../lib/listeners'
 
 export interface MessageContext {
@@ -63,17 +63,7 @@ export class ConversationStore {
     // An own send still on its way (no messageUId yet) gives way to any stored message.
     if (latest && latest.messageUId !== '' && latest.messageId >= message.messageId) return
     const isUnread = message.messageDirection === 2 && message.isCounted && !context.isOpen
-    const base: Conversation = current ?? {
-      conversationType: message.conversationType,
-      targetId: message.targetId,
-      channelId: '',
-      latestMessage: null,
-      unreadMessageCount: 0,
-      hasMentioned: false,
-      isTop: false,
-      isDoNotDisturb: false,
-      operationTime: 0,
-    }
+    const base = current ?? newConversation(message)
     this.store({
       ...base,
       latestMessage: message,

@@ -31,6 +31,8 @@ import { ProfileCache } from './profiles'
 
 export interface KitChanges extends Record<string, unknown> {
   conversations: undefined
+  /** Names or portraits arrived. */
+  profiles: undefined
   /** A history changed; the payload is the conversation's key. */
   messages: string
   open: Conversation | null
@@ -83,7 +85,7 @@ export class KitCore {
       this.profiles.requestConversations(this.conversations.list())
       this.changes.emit('conversations', undefined)
     })
-    this.profiles.changes.on('changed', () => this.changes.emit('conversations', undefined))
+    this.profiles.changes.on('changed', () => this.changes.emit('profiles', undefined))
     // The kit's own handlers run first, so page handlers see the kit already switched.
     this.bus.on(CoreEvent.SWITCH_CONVERSATION, (payload) => this.followSwitch(payload))
     this.bus.on(CoreEvent.CONVERSATION, (payload) => {
@@ -199,14 +201,24 @@ export class KitCore {
     return result
   }
 
-  /** Opens a conversation, creating it if missing, and announces it on the bus. Never rejects. */
+  /**
+   * Opens a conversation and announces it on the bus. A listed one opens at once, also
+   * while the connection is down; another is asked of the service (and so created).
+   * Never rejects.
+   */
   async selectConversation(target: Target): Promise<ImResult<Conversation>> {
     if (this.client === null) return failedResult('kit not initialised')
-    const result = await operations.getConversation(this.client, target)
+    const known = this.conversations.get(target)
+    const result: ImResult<Conversation> = known ? { code: 0, msg: '', data: known } : await operations.getConversation(this.client, target)
     if (result.code !== 0 || !result.data) return result
     this.open(result.data)
     this.bus.emit(CoreEvent.SWITCH_CONVERSATION, this.openConversation)
     return result
+  }
+
+  /** Closes the open conversation (its list left the page): what arrives now counts as unread. */
+  closeConversation(): void {
+    this.close()
   }
 
   /** Reloads the whole conversation list from the service. */
@@ -307,10 +319,13 @@ export class KitCore {
     this.openConversation = conversation
     if (!this.conversations.get(conversation)) this.conversations.upsert(conversation)
     const key = targetKey(conversation)
-    if (!this.histories.has(key)) {
-      this.histories.set(key, new ConversationHistory((m, origin) => this.pipeline.prepareMessage(m, origin)))
-      void this.loadOlder(conversation)
+    let history = this.histories.get(key)
+    if (!history) {
+      history = new ConversationHistory((m, origin) => this.pipeline.prepareMessage(m, origin))
+      this.histories.set(key, history)
     }
+    // Also a history whose first load failed (offline) is asked again.
+    if (history.items().length === 0) void this.loadOlder(conversation)
     this.markRead(conversation)
     this.changes.emit('open', conversation)
   }

@@ -14,7 +14,7 @@ export { ConversationType, ErrorCode, MentionedType, MessageType } from './const
 export { BaseMessage, FileMessage, ImageMessage, ReferenceMessage, TextMessage, defineMessageClass } from './messages'
 export type { FileContent, ImageContent, MentionedInfo, MessageClass, ReferenceContent, TextContent } from './messages'
 export type { Conversation, ImEvent, Message, Target } from './records'
-export { targetKey } from './records'
+export { newConversation, targetKey } from './records'
 export type { ConnectionStatus, ImClient } from './client'
 export type { ImResult } from './result'
 export { operations }

@@ -40,6 +40,21 @@ export type ImEvent =
   /** A type this client does not know yet: applied as a no-op so that `seq` still advances. */
   | { seq: number; type: 'unknown' }
 
+/** A conversation as it starts: no messages, nothing unread, neither pinned nor muted. */
+export function newConversation({ conversationType, targetId }: Target): Conversation {
+  return {
+    conversationType,
+    targetId,
+    channelId: '',
+    latestMessage: null,
+    unreadMessageCount: 0,
+    hasMentioned: false,
+    isTop: false,
+    isDoNotDisturb: false,
+    operationTime: 0,
+  }
+}
+
 /** Identifies a conversation in maps: "type:targetId". */
 export function targetKey(target: Target): string {
   return `${target.conversationType}:${target.targetId}`

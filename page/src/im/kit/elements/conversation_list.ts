@@ -38,6 +38,7 @@ export class ConversationListElement extends HTMLElement {
     const render = () => this.queueRender()
     this.unsubscribers.push(
       kitCore.changes.on('conversations', render),
+      kitCore.changes.on('profiles', render),
       kitCore.changes.on('open', render),
       kitCore.changes.on('status', (status) => this.status.update(status)),
     )

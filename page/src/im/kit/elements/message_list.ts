@@ -63,7 +63,9 @@ export class MessageListElement extends HTMLElement {
       kitCore.changes.on('messages', (key) => {
         if (key === this.openKey) this.showItems(false)
       }),
-      kitCore.changes.on('conversations', () => {
+      // Only names and portraits change what is drawn: news in other conversations must not
+      // redraw this list (that would also drop the user's text selection).
+      kitCore.changes.on('profiles', () => {
         this.updateHeader()
         this.list.redraw()
       }),
@@ -73,6 +75,8 @@ export class MessageListElement extends HTMLElement {
 
   disconnectedCallback(): void {
     for (const unsubscribe of this.unsubscribers.splice(0)) unsubscribe()
+    // Nobody reads the conversation any more: new messages must count as unread.
+    kitCore.closeConversation()
   }
 
   attributeChangedCallback(name: string, _old: string | null, value: string | null): void {

@@ -1,22 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import type { Conversation } from '../../lib'
-import { message } from '../../lib/tests/fake_service'
+import { conversation, message } from '../../lib/tests/fake_service'
 import { ConversationStore } from '../conversation_store'
-
-function conversation(targetId: string, overrides: Partial<Conversation> = {}): Conversation {
-  return {
-    conversationType: 1,
-    targetId,
-    channelId: '',
-    latestMessage: null,
-    unreadMessageCount: 0,
-    hasMentioned: false,
-    isTop: false,
-    isDoNotDisturb: false,
-    operationTime: 0,
-    ...overrides,
-  }
-}
 
 const notOpen = { isOpen: false, userId: 'u1' }
 

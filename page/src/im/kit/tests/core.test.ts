@@ -1,54 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as RongIMLib from '../../lib'
-import type { Conversation, Message } from '../../lib'
-import { FakeService, message } from '../../lib/tests/fake_service'
+import type { Message } from '../../lib'
+import { message } from '../../lib/tests/fake_service'
 import { KitCore } from '../core'
-import type { DisplayHook } from '../options'
+import { startKit } from './kit_fixture'
 
-function record(targetId: string, overrides: Partial<Conversation> = {}): Conversation {
-  return {
-    conversationType: 1,
-    targetId,
-    channelId: '',
-    latestMessage: null,
-    unreadMessageCount: 0,
-    hasMentioned: false,
-    isTop: false,
-    isDoNotDisturb: false,
-    operationTime: 0,
-    ...overrides,
-  }
-}
-
-async function setup(history: Message[] = []) {
-  const page = (args: Record<string, unknown>) => {
-    const before = typeof args.before === 'number' ? args.before : Number.POSITIVE_INFINITY
-    const older = history.filter((m) => m.messageId < before)
-    const count = Number(args.count ?? 20)
-    return { messages: older.slice(-count), hasMore: older.length > count }
-  }
-  const service = new FakeService()
-  const conversations = new Map<string, Conversation>([['u2', record('u2')], ['u3', record('u3')]])
-  service.extraOps.getConversationList = () => ({ conversations: [...conversations.values()], hasMore: false })
-  service.extraOps.getConversation = (args) => ({ conversation: conversations.get(String(args.targetId)) })
-  service.extraOps.getHistory = page
-  service.extraOps.clearUnread = (args) => ({ conversation: { ...conversations.get(String(args.targetId)), unreadMessageCount: 0 } })
-  const willDisplayMessages = vi.fn<DisplayHook>((content) => content)
-  const core = new KitCore()
-  core.init({
-    appkey: 'velmoradev001',
-    service: {
-      getUserProfile: async (id) => ({ id, name: id, portraitUri: '' }),
-      getConversationProfile: async (list) => list.map((c) => ({ ...c, name: c.targetId, portraitUri: '', memberCount: 0 })),
-      getGroupMembers: async () => [],
-    },
-    libOption: { appkey: 'velmoradev001', serviceUrl: 'ws://im.test', makeSocket: service.makeSocket, seqStore: { load: () => null, save: () => {} } },
-    customDisplayMessage: { willDisplayMessages },
-  })
-  await RongIMLib.connect('good')
-  await core.reloadConversations()
-  return { service, core, willDisplayMessages }
-}
+const setup = (history: Message[] = []) => startKit(new KitCore(), history)
 
 const uids = (core: KitCore, targetId: string) =>
   core.history({ conversationType: 1, targetId })?.items().map((i) => [i.message.messageUId, i.state])
@@ -87,6 +44,37 @@ describe('KitCore', () => {
     await core.selectConversation({ conversationType: 1, targetId: 'u3' })
     expect(core.conversations.get({ conversationType: 1, targetId: 'u3' })?.unreadMessageCount).toBe(0)
     await vi.waitFor(() => expect(service.live?.frames.some((f) => f.op === 'clearUnread')).toBe(true))
+  })
+
+  it('opens a listed conversation without the service, and asks again for a history whose load failed', async () => {
+    const older = message({ messageUId: 'h1', messageId: 1 })
+    const { service, core } = await setup([older])
+    const serveHistory = service.extraOps.getHistory
+    delete service.extraOps.getHistory
+    const target = { conversationType: 1, targetId: 'u2' }
+    service.live?.frames.splice(0)
+    expect((await core.selectConversation(target)).code).toBe(0)
+    expect(service.live?.frames.map((f) => f.op)).not.toContain('getConversation')
+    await vi.waitFor(() => expect(core.history(target)?.isLoading).toBe(false))
+    expect(uids(core, 'u2')).toEqual([])
+    service.extraOps.getHistory = serveHistory
+    core.closeConversation()
+    await core.selectConversation(target)
+    await vi.waitFor(() => expect(uids(core, 'u2')).toEqual([['h1', 'sent']]))
+  })
+
+  it('counts messages as unread again once the open conversation is closed', async () => {
+    const { service, core } = await setup()
+    const target = { conversationType: 1, targetId: 'u2' }
+    const switches = vi.fn()
+    core.on('switch_conversation', switches)
+    await core.selectConversation(target)
+    service.addMessage({ targetId: 'u2' })
+    expect(core.conversations.get(target)?.unreadMessageCount).toBe(0)
+    core.closeConversation()
+    expect(switches).toHaveBeenLastCalledWith(null)
+    service.addMessage({ targetId: 'u2' })
+    expect(core.conversations.get(target)?.unreadMessageCount).toBe(1)
   })
 
   it('shows an own message at once as sending, then once as sent', async () => {

@@ -1,7 +1,7 @@
 // A scripted IM service behind fake sockets, speaking the wire protocol closely enough to
 // test the client: connect, ping, sync, sendMessage with clientId dedup, pushes, drops.
 import type { SocketLike } from '../connection'
-import type { ImEvent, Message } from '../records'
+import { newConversation, type Conversation, type ImEvent, type Message } from '../records'
 
 type Frame = { id: number; op: string; args: Record<string, unknown> }
 
@@ -36,6 +36,11 @@ export class FakeSocket implements SocketLike {
     this.isClosed = true
     this.onclose?.({ code })
   }
+}
+
+/** A private conversation record with `targetId`, changed by `overrides`. */
+export function conversation(targetId: string, overrides: Partial<Conversation> = {}): Conversation {
+  return { ...newConversation({ conversationType: 1, targetId }), ...overrides }
 }
 
 export function message(overrides: Partial<Message> = {}): Message {
