@@ -56,7 +56,8 @@ export function messageMenu(
       action: () => void core.recallMessage(item).then((r) => r.code !== 0 && report('撤回失败')),
     })
   }
-  if (!isDisabled(DisabledMessageContextMenu.Delete)) {
+  // A send still on its way would come back once stored: it can be deleted when it settled.
+  if (!isDisabled(DisabledMessageContextMenu.Delete) && item.state !== 'sending') {
     entries.push({
       label: '删除',
       action: () => void core.deleteMessage(item).then((r) => r.code !== 0 && report('删除失败')),
