@@ -1,5 +1,9 @@
 #include "net/http_session.hpp"
 
+// g++ 12 reports the deallocation of Asio's coroutine frames as mismatched when one coroutine
+// awaits another here; it is a false positive of that compiler version.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <array>
 #include <cstdio>
 
