@@ -31,6 +31,19 @@ describe('maskValue', () => {
     expect(value.data.password).toBe('p')
   })
 
+  it('masks temporary tokens, as members and as query parameters', () => {
+    const reply = {
+      url: 'http://x/user/qrcode/check?tempToken=t-secret',
+      result: { tempToken: 't-secret', qrCodeUrl: 'http://x/user/qrcode/image?a=1&tempToken=t-secret#top', 'Admin-Token': 'a' },
+      note: 'a token=word in prose stays',
+    }
+    expect(maskValue(reply)).toEqual({
+      url: 'http://x/user/qrcode/check?tempToken=***',
+      result: { tempToken: '***', qrCodeUrl: 'http://x/user/qrcode/image?a=1&tempToken=***#top', 'Admin-Token': '***' },
+      note: 'a token=word in prose stays',
+    })
+  })
+
   it('survives very deep values', () => {
     const deep: Record<string, unknown> = {}
     let cursor = deep

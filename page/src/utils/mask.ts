@@ -2,7 +2,11 @@
 
 export const MASK = '***'
 
-const SECRET_MEMBERS = new Set(['password', 'token', 'rong_auth_cookie', 'admin-token'])
+const SECRET_MEMBERS = new Set(['password', 'rong_auth_cookie'])
+// `token`, `tempToken`, `Admin-Token`: a QR code's temporary token signs in whoever presents it first.
+const TOKEN_NAME = /token$/i
+// A token carried in a query string, as in `/user/qrcode/check?tempToken=…`.
+const TOKEN_PARAMETER = /([?&][^=&#\s]*token=)[^&#\s]*/gi
 const COOKIE_MEMBERS = new Set(['cookie', 'set-cookie'])
 const COOKIE_LIST_MEMBERS = new Set(['cookies'])
 const COOKIE_ATTRIBUTES = new Set(['path', 'domain', 'expires', 'max-age', 'samesite', 'secure', 'httponly', 'priority'])
@@ -22,7 +26,8 @@ export function maskCookieText(text: string): string {
 
 function maskMember(name: string, value: unknown, depth: number): unknown {
   const lowerName = name.toLowerCase()
-  if (SECRET_MEMBERS.has(lowerName) && value !== null && value !== undefined) return MASK
+  const isSecret = SECRET_MEMBERS.has(lowerName) || TOKEN_NAME.test(name)
+  if (isSecret && value !== null && value !== undefined) return MASK
   if (COOKIE_MEMBERS.has(lowerName) && typeof value === 'string') return maskCookieText(value)
   if (COOKIE_LIST_MEMBERS.has(lowerName) && Array.isArray(value)) {
     return value.map((entry) => (typeof entry === 'string' ? maskCookieText(entry) : maskValue(entry, depth + 1)))
@@ -35,6 +40,7 @@ const MAX_DEPTH = 32
 /** A copy of the value with secret members masked at any depth; the original is untouched. */
 export function maskValue(value: unknown, depth = 0): unknown {
   if (depth > MAX_DEPTH) return '[…]'
+  if (typeof value === 'string') return value.replace(TOKEN_PARAMETER, `$1${MASK}`)
   if (Array.isArray(value)) return value.map((entry) => maskValue(entry, depth + 1))
   if (typeof value === 'object' && value !== null) {
     if (value instanceof Error) return value
