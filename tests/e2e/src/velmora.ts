@@ -26,6 +26,8 @@ export interface Velmora {
   invoke(name: string, args: unknown): Promise<{ ok: boolean; value: unknown }>;
   /** Writes a screenshot of the display into tests/e2e/artifacts; returns its path. */
   saveScreenshot(name: string): Promise<string>;
+  /** Everything velmora wrote to stdout and stderr so far (mixed with the driver's own lines). */
+  output(): string;
   /** Closes the window (velmora exits) and stops the driver. The profile stays. */
   close(): Promise<void>;
 }
@@ -42,6 +44,8 @@ export interface LaunchOptions {
 /** A program started by WebKitWebDriver, with its session. */
 export interface DrivenProgram {
   readonly session: Session;
+  /** The program's stdout and stderr: WebKitWebDriver starts it with its own, which we keep. */
+  output(): string;
   /** Ends the session (the program's window closes) and stops the driver. */
   close(): Promise<void>;
 }
@@ -80,6 +84,7 @@ export async function startDrivenProgram(
     });
     return {
       session,
+      output: () => driver.output(),
       async close() {
         await session.delete().catch(() => undefined);
         await driver.stop();
@@ -128,6 +133,7 @@ export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
       captureDisplay(options.display, file);
       return file;
     },
+    output: () => program.output(),
     close: () => program.close(),
   };
 }
