@@ -4,10 +4,11 @@
 import * as RongIMLib from '../lib'
 import {
   BaseMessage,
-  ConversationType,
   ErrorCode,
   MessageType,
   defineMessageClass,
+  newClientId,
+  newConversation,
   operations,
   targetKey,
   type Conversation,
@@ -19,14 +20,16 @@ import {
   type MessageClass,
   type Target,
 } from '../lib'
+import { decode, isRecord } from '../lib/decode'
 import { Listeners } from '../lib/listeners'
-import { toWireContent } from '../lib/messages'
+import { decodeConversation } from '../lib/records'
 import { CoreEvent, EventBus, type BusHandler } from './bus'
 import { ConversationStore } from './conversation_store'
 import { DisplayPipeline } from './display'
 import { ConversationHistory, type HistoryItem } from './history_store'
 import type { CustomMessage, ForwardTarget, KitOptions } from './options'
 import { GROUP_NOTICE_TYPE, previewText } from './preview'
+import { MAX_FORWARD_TARGETS, draftMessage, isValidTarget } from './outgoing'
 import { ProfileCache } from './profiles'
 
 export interface KitChanges extends Record<string, unknown> {
@@ -40,7 +43,6 @@ export interface KitChanges extends Record<string, unknown> {
 }
 
 const HISTORY_PAGE_SIZE = 50
-const MAX_FORWARD_TARGETS = 6
 const CLEAR_UNREAD_DELAY_MS = 300
 /** The service refuses recalls after this long; the menu offers none later. */
 export const RECALL_PERIOD_MS = 120_000
@@ -49,20 +51,6 @@ const failedResult = <T>(msg: string): ImResult<T> => ({ code: ErrorCode.NOT_INI
 
 function sameTarget(a: Target | null | undefined, b: Target | null | undefined): boolean {
   return !!a && !!b && a.conversationType === b.conversationType && a.targetId === b.targetId
-}
-
-/** A target that can receive a message: a known conversation type and an id. */
-function isValidTarget(target: ForwardTarget): target is Target {
-  const { conversationType, targetId } = target
-  return (
-    (conversationType === ConversationType.PRIVATE || conversationType === ConversationType.GROUP) &&
-    typeof targetId === 'string' &&
-    targetId !== ''
-  )
-}
-
-function newClientId(): string {
-  return globalThis.crypto?.randomUUID?.() ?? `${Date.now()}-${Math.random().toString(36).slice(2)}`
 }
 
 export class KitCore {
@@ -155,21 +143,7 @@ export class KitCore {
   async sendMessage(target: Target, message: BaseMessage): Promise<ImResult<Message>> {
     if (this.client === null) return failedResult('kit not initialised')
     const clientId = newClientId()
-    const draft: Message = {
-      messageUId: '',
-      messageId: Number.MAX_SAFE_INTEGER,
-      clientId,
-      conversationType: target.conversationType,
-      targetId: target.targetId,
-      senderUserId: this.client.userId ?? '',
-      messageType: message.messageType,
-      content: toWireContent(message.content),
-      sentTime: Date.now(),
-      messageDirection: 1,
-      isPersisted: message.isPersisted,
-      isCounted: message.isCounted,
-      isRecalled: false,
-    }
+    const draft = draftMessage(target, message, clientId, this.client.userId ?? '')
     if (message.messageType === MessageType.TEXT || message.messageType === MessageType.REFERENCE) {
       draft.content = this.pipeline.prepareSend(draft)
     }
@@ -224,17 +198,9 @@ export class KitCore {
   /** Reloads the whole conversation list from the service. */
   async reloadConversations(): Promise<void> {
     if (this.client === null) return
-    const all: Conversation[] = []
-    let before: number | undefined
-    for (let page = 0; page < 20; page += 1) {
-      const result = await operations.getConversationList(this.client, before === undefined ? {} : { before })
-      if (result.code !== 0 || !result.data) return
-      all.push(...result.data.conversations)
-      const last = result.data.conversations[result.data.conversations.length - 1]
-      if (!result.data.hasMore || !last) break
-      before = last.operationTime
-    }
-    this.conversations.replaceAll(all)
+    const all = await operations.getAllConversations(this.client)
+    if (all.code !== 0 || !all.data) return
+    this.conversations.replaceAll(all.data)
     if (this.openConversation && !this.conversations.get(this.openConversation)) {
       this.conversations.upsert(this.openConversation)
     }
@@ -339,11 +305,12 @@ export class KitCore {
 
   /** A switch announced by the page (or echoed from the kit) opens that conversation here too. */
   private followSwitch(payload: unknown): void {
-    if (payload === null || payload === undefined) return
-    const conversation = payload as Conversation
-    if (typeof conversation.targetId !== 'string' || typeof conversation.conversationType !== 'number') return
-    if (sameTarget(conversation, this.openConversation)) return
-    this.open(this.conversations.get(conversation) ?? conversation)
+    if (!isRecord(payload) || typeof payload.targetId !== 'string' || typeof payload.conversationType !== 'number') return
+    const target: Target = { conversationType: payload.conversationType, targetId: payload.targetId }
+    if (sameTarget(target, this.openConversation)) return
+    // The page may announce a bare target: a record the kit lists must be whole.
+    const decoded = decode(payload, decodeConversation)
+    this.open(this.conversations.get(target) ?? (decoded.ok ? decoded.value : newConversation(target)))
   }
 
   private followStatus(status: ConnectionStatus): void {

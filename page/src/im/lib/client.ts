@@ -55,7 +55,8 @@ interface PendingSend {
 }
 
 let clientIdCounter = 0
-function newClientId(): string {
+/** An id for one send, unique for this sender: the service sends a repeated one only once. */
+export function newClientId(): string {
   clientIdCounter += 1
   const random = globalThis.crypto?.randomUUID?.() ?? `${Date.now()}-${Math.random().toString(36).slice(2)}`
   return `${random}-${clientIdCounter}`

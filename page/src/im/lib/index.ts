@@ -15,6 +15,7 @@ export { BaseMessage, FileMessage, ImageMessage, ReferenceMessage, TextMessage, 
 export type { FileContent, ImageContent, MentionedInfo, MessageClass, ReferenceContent, TextContent } from './messages'
 export type { Conversation, ImEvent, Message, Target } from './records'
 export { newConversation, targetKey } from './records'
+export { newClientId } from './client'
 export type { ConnectionStatus, ImClient } from './client'
 export type { ImResult } from './result'
 export { operations }

@@ -10,7 +10,7 @@ import {
   type Message,
   type Target,
 } from './records'
-import { fromAnswer, type ImResult } from './result'
+import { failure, fromAnswer, success, type ImResult } from './result'
 
 function target({ conversationType, targetId }: Target): Record<string, unknown> {
   return { conversationType, targetId }
@@ -24,6 +24,21 @@ export async function getConversationList(
   page: { count?: number; before?: number } = {},
 ): Promise<ImResult<{ conversations: Conversation[]; hasMore: boolean }>> {
   return fromAnswer(await client.request('getConversationList', { ...page }), decodeConversationPage)
+}
+
+/** Pages through the whole list (at most `maxPages` pages); a failed page fails the whole. */
+export async function getAllConversations(client: ImClient, maxPages = 20): Promise<ImResult<Conversation[]>> {
+  const all: Conversation[] = []
+  let before: number | undefined
+  for (let page = 0; page < maxPages; page += 1) {
+    const result = await getConversationList(client, before === undefined ? {} : { before })
+    if (result.code !== 0 || !result.data) return failure(result.code, result.msg)
+    all.push(...result.data.conversations)
+    const last = result.data.conversations.at(-1)
+    if (!result.data.hasMore || !last) break
+    before = last.operationTime
+  }
+  return success(all)
 }
 
 export async function getConversation(client: ImClient, of: Target): Promise<ImResult<Conversation>> {

@@ -63,6 +63,13 @@ describe('KitCore', () => {
     await vi.waitFor(() => expect(uids(core, 'u2')).toEqual([['h1', 'sent']]))
   })
 
+  it('opens a bare target announced by the page as a whole record that sorts in the list', async () => {
+    const { core } = await setup()
+    core.emit('switch_conversation', { conversationType: 1, targetId: 'u9' })
+    expect(core.currentConversation).toMatchObject({ targetId: 'u9', unreadMessageCount: 0, operationTime: 0, latestMessage: null })
+    expect(core.conversations.list().map((c) => c.targetId)).toEqual(['u2', 'u3', 'u9'])
+  })
+
   it('counts messages as unread again once the open conversation is closed', async () => {
     const { service, core } = await setup()
     const target = { conversationType: 1, targetId: 'u2' }
