@@ -96,8 +96,14 @@ export class ImClient {
    * resolves at once. Never rejects.
    */
   async connect(token: string): Promise<ImResult<{ userId: string }>> {
-    if (token === this.token && this.currentStatus === 'connected' && this.currentUserId !== null) {
-      return success({ userId: this.currentUserId })
+    if (token === this.token && this.currentUserId !== null) {
+      if (this.currentStatus === 'connected') return success({ userId: this.currentUserId })
+      if (this.currentStatus === 'reconnecting') {
+        // The same session is only waiting to come back: starting over would fail the
+        // sends waiting for it. Someone is looking, so try at once instead of after the backoff.
+        this.retryNow()
+        return success({ userId: this.currentUserId })
+      }
     }
     this.disconnect()
     this.token = token
@@ -107,6 +113,7 @@ export class ImClient {
   /** Ends the session; pending sends fail. */
   disconnect(): void {
     this.token = null
+    this.currentUserId = null
     if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer)
     this.reconnectTimer = null
     this.connection?.close()
@@ -302,6 +309,13 @@ export class ImClient {
       this.reconnectTimer = null
       void this.attempt()
     }, delay)
+  }
+
+  private retryNow(): void {
+    if (this.reconnectTimer === null) return
+    clearTimeout(this.reconnectTimer)
+    this.reconnectTimer = null
+    void this.attempt()
   }
 
   private setStatus(status: ConnectionStatus): void {

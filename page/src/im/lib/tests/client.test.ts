@@ -15,7 +15,7 @@ function memorySeqStore(initial: Record<string, number> = {}): SeqStore & { valu
   }
 }
 
-function setup(initialSeq?: number) {
+function setup(initialSeq?: number, reconnectDelay = 5) {
   const service = new FakeService()
   const seqStore = memorySeqStore(initialSeq === undefined ? {} : { u1: initialSeq })
   const client = new ImClient({
@@ -23,7 +23,7 @@ function setup(initialSeq?: number) {
     appKey: 'velmoradev001',
     seqStore,
     makeSocket: service.makeSocket,
-    reconnectDelayMs: () => 5,
+    reconnectDelayMs: () => reconnectDelay,
   })
   const applied: ImEvent[] = []
   client.events.on('event', (event) => applied.push(event))
@@ -101,6 +101,19 @@ describe('ImClient', () => {
     expect(service.stored.size).toBe(0)
     service.isUp = true
     expect((await sending).data?.content).toEqual({ content: 'later' })
+  })
+
+  it('keeps a waiting send when the same token connects again while reconnecting, and tries at once', async () => {
+    const { service, client } = setup(undefined, 60_000)
+    await client.connect('good')
+    service.isUp = false
+    service.live?.drop()
+    const sending = client.send({ conversationType: 1, targetId: 'u2', messageType: 'RC:TxtMsg', content: { content: 'kept' } })
+    expect(client.status).toBe('reconnecting')
+    service.isUp = true
+    expect(await client.connect('good')).toMatchObject({ code: 0, data: { userId: 'u1' } })
+    expect((await sending).code).toBe(0)
+    expect(client.status).toBe('connected')
   })
 
   it('stops for good on a refused token and fails sends at once', async () => {
