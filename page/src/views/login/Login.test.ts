@@ -1,0 +1,61 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises } from '@vue/test-utils'
+import { invoke } from '@/platform/invoke'
+import { apiRequestOf, envelope, reply } from '@/testing/fakeNative'
+import { mountAt } from '@/testing/mountApp'
+
+vi.mock('@/platform/invoke', () => ({ invoke: vi.fn() }))
+
+const invokeMock = vi.mocked(invoke)
+
+beforeEach(() => {
+  localStorage.clear()
+  vi.clearAllMocks()
+  vi.spyOn(console, 'debug').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+afterEach(() => {
+  document.body.innerHTML = ''
+})
+
+function fieldsOf(pane: Element | null): string[] {
+  return [...(pane?.querySelectorAll('input') ?? [])].map((input) => input.getAttribute('data-test') ?? '')
+}
+
+describe('login screen', () => {
+  it('asks for region, phone and password on the phone tab, e-mail and password on the other', async () => {
+    const { wrapper } = await mountAt('/')
+    expect(fieldsOf(document.querySelector('#pane-phone'))).toEqual(['region', 'phone', 'phone-password'])
+    expect(fieldsOf(document.querySelector('#pane-email'))).toEqual(['email', 'email-password'])
+    expect((wrapper.get('input[data-test="region"]').element as HTMLInputElement).value).toBe('86')
+  })
+
+  it('signs in with Enter in the password field, sending the form as typed', async () => {
+    invokeMock.mockResolvedValue(reply({ code: 1001, message: '密码错误' }))
+    const { wrapper } = await mountAt('/')
+    await wrapper.get('input[data-test="phone"]').setValue('13800000000')
+    const password = wrapper.get('input[data-test="phone-password"]')
+    await password.setValue('pw')
+    await password.trigger('keyup', { key: 'Enter' })
+    await flushPromises()
+    expect(invokeMock).toHaveBeenCalledWith('login_api', { request: { region: '86', phone: '13800000000', password: 'pw' } })
+  })
+
+  it('requests a new QR code on every click of the QR tab', async () => {
+    invokeMock.mockImplementation(async (_name, args) =>
+      apiRequestOf(args).url.endsWith('/user/qrcode/generate')
+        ? envelope(200, { tempToken: 't', qrCodeUrl: 'data:image/png;base64,QR' })
+        : envelope(200, { status: 0 }),
+    )
+    const { wrapper } = await mountAt('/')
+    await wrapper.get('#tab-qr').trigger('click')
+    await flushPromises()
+    await wrapper.get('#tab-qr').trigger('click')
+    await flushPromises()
+    const generated = invokeMock.mock.calls.filter(([, args]) => apiRequestOf(args).url.endsWith('/user/qrcode/generate'))
+    expect(generated).toHaveLength(2)
+    expect(wrapper.get('.qr-image').attributes('src')).toBe('data:image/png;base64,QR')
+    await wrapper.get('#tab-phone').trigger('click')
+  })
+})
