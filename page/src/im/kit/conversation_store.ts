@@ -27,6 +27,8 @@ export class ConversationStore {
   private readonly entries = new Map<string, Conversation>()
   private readonly hidden = new Set<string>()
   private ordered: Conversation[] | null = null
+  /** The service's list has arrived at least once (an empty list then means no conversations). */
+  isLoaded = false
 
   /** `isHidden` is asked once each time a conversation enters or changes. */
   constructor(private readonly isHidden: (conversation: Conversation) => boolean) {}
@@ -42,6 +44,7 @@ export class ConversationStore {
   }
 
   replaceAll(conversations: Conversation[]): void {
+    this.isLoaded = true
     this.entries.clear()
     this.hidden.clear()
     for (const conversation of conversations) this.store(conversation)

@@ -84,7 +84,7 @@ export class ConversationListElement extends HTMLElement {
       return row.node
     })
     this.rows = rows
-    if (nodes.length === 0) nodes.push(element('div', 'vk-empty', '暂无会话'))
+    if (nodes.length === 0) nodes.push(element('div', 'vk-empty', kitCore.conversations.isLoaded ? '暂无会话' : '加载中…'))
     this.scroller.replaceChildren(...nodes)
   }
 
