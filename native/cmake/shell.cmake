@@ -10,16 +10,10 @@ set(VELMORA_PAGE_DIST_DIR "" CACHE PATH
 set(_shell_dir ${CMAKE_CURRENT_SOURCE_DIR})
 set(_generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
-# std::expected is the house result type; g++ 12 has it from C++23 on.
-function(velmora_shell_target target)
-  velmora_set_warnings(${target})
-  target_compile_features(${target} PUBLIC cxx_std_23)
-endfunction()
-
 # Build-time tool: directory or files in, Brotli-compressed sorted table (C++ source) out.
 add_executable(velmora_asset_table_gen ${_shell_dir}/tools/asset_table_gen.cpp)
 target_link_libraries(velmora_asset_table_gen PRIVATE PkgConfig::BROTLI)
-velmora_shell_target(velmora_asset_table_gen)
+velmora_set_warnings(velmora_asset_table_gen)
 
 # The page: built by Vite with the deployment settings, unless a built directory is given.
 if(VELMORA_PAGE_DIST_DIR)
@@ -67,12 +61,12 @@ add_custom_command(
 add_library(velmora_assets STATIC ${_shell_dir}/src/lib/assets.cpp)
 target_include_directories(velmora_assets PUBLIC ${_shell_dir}/src)
 target_link_libraries(velmora_assets PUBLIC PkgConfig::BROTLI)
-velmora_shell_target(velmora_assets)
+velmora_set_warnings(velmora_assets)
 
+# Generated code gets no warning policy: its long literals are beyond what -Wpedantic allows.
 add_library(velmora_embedded_assets STATIC ${_generated_dir}/page_asset_table.cpp
                                            ${_generated_dir}/shell_resource_table.cpp)
 target_link_libraries(velmora_embedded_assets PUBLIC velmora_assets)
-target_compile_features(velmora_embedded_assets PUBLIC cxx_std_23)
 
 # Platform-neutral shell plus the Linux backend; GTK and WebKit stay inside the backend.
 add_library(velmora_shell STATIC
@@ -87,17 +81,17 @@ add_library(velmora_shell STATIC
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velmora_shell PUBLIC velmora_assets PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK
                                                                   nlohmann_json::nlohmann_json)
-velmora_shell_target(velmora_shell)
+velmora_set_warnings(velmora_shell)
 
 add_library(velmora_host STATIC ${_shell_dir}/src/lib/run.cpp ${_shell_dir}/src/lib/app_context.cpp
                                 ${_shell_dir}/src/lib/large_stack_thread.cpp)
 target_include_directories(velmora_host PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velmora_host PUBLIC velmora_shell velmora_embedded_assets velmora_commands)
-velmora_shell_target(velmora_host)
+velmora_set_warnings(velmora_host)
 
 add_executable(velmora ${_shell_dir}/src/main.cpp)
 target_link_libraries(velmora PRIVATE velmora_host)
-velmora_shell_target(velmora)
+velmora_set_warnings(velmora)
 
 if(VELMORA_BUILD_TESTS)
   add_executable(velmora_shell_tests
@@ -111,13 +105,13 @@ if(VELMORA_BUILD_TESTS)
                              VELMORA_EXE_PATH="$<TARGET_FILE:velmora>")
   add_dependencies(velmora_shell_tests velmora)
   target_link_libraries(velmora_shell_tests PRIVATE velmora_host GTest::gtest_main)
-  velmora_shell_target(velmora_shell_tests)
+  velmora_set_warnings(velmora_shell_tests)
   gtest_discover_tests(velmora_shell_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
 
   # Drag source for the end-to-end drop test (tests/e2e), built beside the executable.
   add_executable(velmora_drag_source ${_shell_dir}/tests/shell/drag_source.cpp)
   target_link_libraries(velmora_drag_source PRIVATE PkgConfig::GTK3)
-  velmora_shell_target(velmora_drag_source)
+  velmora_set_warnings(velmora_drag_source)
 endif()
 
 include(${_shell_dir}/packaging/install.cmake)
@@ -125,8 +119,8 @@ include(${_shell_dir}/packaging/install.cmake)
 # Benchmarks (bench/native-shell): the bare webview baseline and asset serving.
 add_executable(velmora_bare_webview ${CMAKE_SOURCE_DIR}/bench/native-shell/bare_webview.cpp)
 target_link_libraries(velmora_bare_webview PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK)
-velmora_shell_target(velmora_bare_webview)
+velmora_set_warnings(velmora_bare_webview)
 add_executable(velmora_asset_bench ${CMAKE_SOURCE_DIR}/bench/native-shell/asset_serving_bench.cpp)
 target_link_libraries(velmora_asset_bench PRIVATE velmora_embedded_assets)
 target_compile_definitions(velmora_asset_bench PRIVATE VELMORA_PAGE_DIST_PATH="${VELMORA_PAGE_DIST}")
-velmora_shell_target(velmora_asset_bench)
+velmora_set_warnings(velmora_asset_bench)

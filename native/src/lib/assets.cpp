@@ -44,20 +44,21 @@ std::string normalize(std::string_view request_path) {
   return path.empty() ? std::string("index.html") : path;
 }
 
-std::expected<served_asset, lookup_error> serve(asset_table table, std::string key) {
+result<served_asset, lookup_error> serve(asset_table table, std::string key) {
   auto body = find_asset(table, key);
-  if (!body) return std::unexpected(body.error());
+  if (!body) return failure_of<lookup_error>{body.error()};
   const auto media_type = media_type_for(key);
   return served_asset{std::move(key), std::move(*body), media_type};
 }
 
 }  // namespace
 
-std::expected<std::string, lookup_error> find_asset(asset_table table, std::string_view key) {
+result<std::string, lookup_error> find_asset(asset_table table, std::string_view key) {
   const auto entry = std::lower_bound(
       table.begin(), table.end(), key,
       [](const asset_entry& candidate, std::string_view wanted) { return candidate.key < wanted; });
-  if (entry == table.end() || entry->key != key) return std::unexpected(lookup_error::not_found);
+  if (entry == table.end() || entry->key != key)
+    return failure_of<lookup_error>{lookup_error::not_found};
 
   std::string body(entry->size, '\0');
   std::size_t decoded_size = body.size();
@@ -65,14 +66,14 @@ std::expected<std::string, lookup_error> find_asset(asset_table table, std::stri
       entry->compressed.size(), reinterpret_cast<const std::uint8_t*>(entry->compressed.data()),
       &decoded_size, reinterpret_cast<std::uint8_t*>(body.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry->size) {
-    return std::unexpected(lookup_error::corrupt);
+    return failure_of<lookup_error>{lookup_error::corrupt};
   }
   return body;
 }
 
-std::expected<served_asset, lookup_error> resolve_request_path(asset_table table,
-                                                               std::string_view request_path,
-                                                               const debug_sink& debug) {
+result<served_asset, lookup_error> resolve_request_path(asset_table table,
+                                                        std::string_view request_path,
+                                                        const debug_sink& debug) {
   const std::string path = normalize(request_path);
   auto exact = serve(table, "/" + path);
   if (exact || exact.error() != lookup_error::not_found) return exact;
@@ -88,7 +89,7 @@ std::expected<served_asset, lookup_error> resolve_request_path(asset_table table
     auto found = serve(table, key);
     if (found || found.error() != lookup_error::not_found) return found;
   }
-  return std::unexpected(lookup_error::not_found);
+  return failure_of<lookup_error>{lookup_error::not_found};
 }
 
 std::string_view media_type_for(std::string_view key) noexcept {

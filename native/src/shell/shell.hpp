@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +7,7 @@
 #include <utility>
 
 #include "lib/assets.hpp"
+#include "lib/result.hpp"
 
 namespace velmora::shell {
 
@@ -59,14 +59,14 @@ class shell {
 
   // Thread: main. Opens the window and runs the UI loop until the window closes.
   // An error describes what kept the shell from starting or running.
-  std::expected<void, std::string> run() { return run_impl(); }
+  result<void> run() { return run_impl(); }
 
   // Thread: any. The one thread-safe entry: queues `work` to run on the main thread.
   void dispatch(std::function<void()> work) { dispatch_impl(std::move(work)); }
 
  protected:
   shell() = default;
-  virtual std::expected<void, std::string> run_impl() = 0;
+  virtual result<void> run_impl() = 0;
   virtual void dispatch_impl(std::function<void()> work) = 0;
 };
 

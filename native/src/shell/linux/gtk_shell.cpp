@@ -58,10 +58,10 @@ class gtk_shell final : public shell {
   }
 
  protected:
-  std::expected<void, std::string> run_impl() override {
+  result<void> run_impl() override {
     // Command-line arguments are not the toolkit's to read either.
     if (!gtk_init_check(nullptr, nullptr)) {
-      return std::unexpected("cannot open the display");
+      return failure{"cannot open the display"};
     }
     g_set_prgname(std::string(settings::product_name).c_str());
     open_window();
