@@ -98,6 +98,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/assets_test.cpp
     ${_shell_dir}/tests/shell/embedded_assets_test.cpp
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
+    ${_shell_dir}/tests/shell/private_origin_test.cpp
     ${_shell_dir}/tests/shell/app_context_test.cpp
     ${_shell_dir}/tests/shell/startup_failure_test.cpp)
   target_compile_definitions(velmora_shell_tests PRIVATE

@@ -64,13 +64,9 @@ void serve_transfer(WebKitURISchemeRequest* request, const transfer_file& file) 
   g_object_unref(stream);
 }
 
-bool is_private_host(const char* uri) {
-  const std::string_view text = uri != nullptr ? uri : "";
-  return text == private_origin || text.starts_with(std::string(private_origin) + "/");
-}
-
 void serve(WebKitURISchemeRequest* request, const asset_scheme_source& source) {
-  if (!is_private_host(webkit_uri_scheme_request_get_uri(request))) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_private_url(uri != nullptr ? uri : "")) {
     finish_not_found(request);
     return;
   }

@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <string>
 #include <string_view>
 
 #include "shell/private_origin.hpp"
@@ -12,8 +11,7 @@ namespace velmora::shell::gtk {
 namespace {
 
 bool stays_in_window(std::string_view uri) {
-  return uri.starts_with(std::string(private_origin) + "/") || uri == private_origin ||
-         uri == "about:blank" || uri == "about:srcdoc";
+  return is_private_url(uri) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
 bool is_web_link(std::string_view uri) {

@@ -79,12 +79,12 @@ std::string string_property(JSCValue* object, const char* name) {
 bool is_trusted_sender(const script_bridge& bridge, JSCValue* message) {
   const char* uri = webkit_web_view_get_uri(bridge.view());
   const std::string_view page = uri != nullptr ? uri : "";
-  return page.starts_with(std::string(private_origin) + "/") && jsc_value_is_object(message) &&
+  return is_private_url(page) && jsc_value_is_object(message) &&
          string_property(message, "token") == bridge.token();
 }
 
-void take_call(const script_bridge& bridge, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto held = hold_reply(reply, jsc_value_get_context(message));
+void take_call(const script_bridge& bridge, JSCValue* message,
+               const std::shared_ptr<pending_reply>& held) {
   if (!is_trusted_sender(bridge, message)) {
     held->settle({false, "bridge calls are only accepted from the application's own pages"});
     return;
@@ -105,14 +105,26 @@ void take_call(const script_bridge& bridge, JSCValue* message, WebKitScriptMessa
                    std::move(settle));
 }
 
+// Through `held` where there is one: WebKit must never get a second reply for a message.
+void refuse(WebKitScriptMessageReply* reply, const std::shared_ptr<pending_reply>& held,
+            const char* text) {
+  if (held) {
+    held->settle({false, text});
+  } else {
+    webkit_script_message_reply_return_error_message(reply, text);
+  }
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) noexcept {
+  std::shared_ptr<pending_reply> held;
   try {
-    take_call(*static_cast<const script_bridge*>(data), message, reply);
+    held = hold_reply(reply, jsc_value_get_context(message));
+    take_call(*static_cast<const script_bridge*>(data), message, held);
   } catch (const std::exception& error) {
-    webkit_script_message_reply_return_error_message(reply, error.what());
+    refuse(reply, held, error.what());
   } catch (...) {
-    webkit_script_message_reply_return_error_message(reply, "bridge failure");
+    refuse(reply, held, "bridge failure");
   }
   return TRUE;
 }
