@@ -1,5 +1,9 @@
 #include "lib/logger.hpp"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace velmora {
@@ -44,58 +48,84 @@ std::string escape_control_characters(std::string line) {
 
 }  // namespace
 
-logger::logger(std::ostream& out, std::size_t capacity)
-    : out_(out), capacity_(capacity), writer_([this] { drain(); }) {}
+// The queue and the writer's flags, shared with the writer thread. Every member but `out` and
+// `limits` is guarded by `mutex`.
+struct logger::state {
+  state(std::ostream& stream, logger::limits bounds) : out(stream), limits(bounds) {}
+
+  // Thread: the writer. Writes batches until stopped and the queue is empty.
+  void drain();
+
+  std::ostream& out;
+  const logger::limits limits;
+  std::mutex mutex;
+  std::condition_variable has_work;
+  std::condition_variable has_finished;
+  std::deque<std::string> queue;
+  std::size_t queued_bytes = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t dropped_unreported = 0;
+  bool is_stopping = false;
+  bool is_finished = false;
+};
+
+void logger::state::drain() {
+  std::unique_lock lock(mutex);
+  while (true) {
+    has_work.wait(lock, [this] { return is_stopping || !queue.empty(); });
+    if (queue.empty() && is_stopping) break;
+    std::deque<std::string> batch;
+    batch.swap(queue);
+    queued_bytes = 0;
+    const std::uint64_t dropped_now = std::exchange(dropped_unreported, 0);
+    lock.unlock();
+    for (const std::string& line : batch) out << line << '\n';
+    if (dropped_now != 0) out << "日志队列已满，丢弃了 " << dropped_now << " 行\n";
+    out.flush();
+    lock.lock();
+  }
+  is_finished = true;
+  has_finished.notify_all();
+}
+
+logger::logger(std::ostream& out) : logger(out, limits{}) {}
+
+logger::logger(std::ostream& out, limits bounds) : state_(std::make_shared<state>(out, bounds)) {
+  std::thread([shared = state_] { shared->drain(); }).detach();
+}
 
 logger::~logger() {
-  {
-    std::lock_guard lock(mutex_);
-    is_stopping_ = true;
-  }
-  has_work_.notify_one();
-  writer_.join();
+  std::unique_lock lock(state_->mutex);
+  state_->is_stopping = true;
+  state_->has_work.notify_one();
+  state_->has_finished.wait_for(lock, state_->limits.shutdown_grace,
+                                [this] { return state_->is_finished; });
 }
 
 void logger::write(std::string line) noexcept {
   try {
     std::string clean = escape_control_characters(std::move(line));
     {
-      std::lock_guard lock(mutex_);
-      if (queue_.size() >= capacity_) {
-        ++dropped_;
-        ++dropped_unreported_;
+      std::lock_guard lock(state_->mutex);
+      const bool is_over_budget =
+          !state_->queue.empty() && state_->queued_bytes + clean.size() > state_->limits.bytes;
+      if (state_->queue.size() >= state_->limits.lines || is_over_budget) {
+        ++state_->dropped;
+        ++state_->dropped_unreported;
         return;
       }
-      queue_.push_back(std::move(clean));
+      state_->queued_bytes += clean.size();
+      state_->queue.push_back(std::move(clean));
     }
-    has_work_.notify_one();
+    state_->has_work.notify_one();
   } catch (...) {
     // Out of memory while copying a line: the line is lost, the command goes on.
-    std::lock_guard lock(mutex_);
-    ++dropped_;
-    ++dropped_unreported_;
   }
 }
 
 std::uint64_t logger::dropped_count() const {
-  std::lock_guard lock(mutex_);
-  return dropped_;
-}
-
-void logger::drain() {
-  std::unique_lock lock(mutex_);
-  while (true) {
-    has_work_.wait(lock, [this] { return is_stopping_ || !queue_.empty(); });
-    if (queue_.empty() && is_stopping_) return;
-    std::deque<std::string> batch;
-    batch.swap(queue_);
-    const std::uint64_t dropped_now = std::exchange(dropped_unreported_, 0);
-    lock.unlock();
-    for (const std::string& line : batch) out_ << line << '\n';
-    if (dropped_now != 0) out_ << "日志队列已满，丢弃了 " << dropped_now << " 行\n";
-    out_.flush();
-    lock.lock();
-  }
+  std::lock_guard lock(state_->mutex);
+  return state_->dropped;
 }
 
 }  // namespace velmora

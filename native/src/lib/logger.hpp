@@ -1,25 +1,34 @@
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 
 namespace velmora {
 
 // Writes log lines to a stream from its own thread, so a slow or blocked stream never holds a
-// command. Lines wait in a bounded queue; when it is full a line is dropped and counted, and the
-// count is reported once there is room again.
+// command. Lines wait in a queue bounded by count and by bytes; when it is full a line is
+// dropped and counted, and the count is reported once there is room again.
 class logger {
  public:
-  static constexpr std::size_t default_capacity = 4096;
+  struct limits {
+    std::size_t lines = 4096;
+    // A single line larger than this is still taken when nothing else waits, so a huge
+    // response body is logged whenever the stream keeps up.
+    std::size_t bytes = 32 * 1024 * 1024;
+    // How long destruction waits for queued lines to be written.
+    std::chrono::milliseconds shutdown_grace = std::chrono::seconds(2);
+  };
 
-  explicit logger(std::ostream& out, std::size_t capacity = default_capacity);
-  // Writes what is still queued, then stops the writer thread.
+  // `out` must outlive the logger; if it is still stuck when the grace ends, it must outlive
+  // the process (std::cout and std::cerr do).
+  explicit logger(std::ostream& out);
+  logger(std::ostream& out, limits bounds);
+  // Writes what is still queued, waiting at most the grace period: a stream stuck for good (a
+  // pipe nobody reads) must not keep the process from ending when the window closes.
   ~logger();
   logger(const logger&) = delete;
   logger& operator=(const logger&) = delete;
@@ -32,17 +41,9 @@ class logger {
   std::uint64_t dropped_count() const;
 
  private:
-  void drain();
-
-  std::ostream& out_;
-  const std::size_t capacity_;
-  mutable std::mutex mutex_;
-  std::condition_variable has_work_;
-  std::deque<std::string> queue_;
-  std::uint64_t dropped_ = 0;
-  std::uint64_t dropped_unreported_ = 0;
-  bool is_stopping_ = false;
-  std::thread writer_;
+  // Shared with the writer thread, which may outlive the logger when the stream is stuck.
+  struct state;
+  std::shared_ptr<state> state_;
 };
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -57,7 +58,7 @@ TEST(logger, drops_and_counts_lines_when_the_stream_is_stuck) {
   stuck_buffer buffer;
   std::ostream out(&buffer);
   {
-    logger log(out, 4);
+    logger log(out, {.lines = 4});
     log.write("taken by the writer");
     buffer.wait_until_stuck();
     for (int line = 0; line < 10; ++line) log.write("line " + std::to_string(line));
@@ -68,6 +69,35 @@ TEST(logger, drops_and_counts_lines_when_the_stream_is_stuck) {
   EXPECT_NE(text.find("line 3\n"), std::string::npos);
   EXPECT_EQ(text.find("line 4\n"), std::string::npos);
   EXPECT_NE(text.find("丢弃了 6 行"), std::string::npos);
+}
+
+TEST(logger, bounds_the_bytes_waiting_but_takes_one_large_line_alone) {
+  stuck_buffer buffer;
+  std::ostream out(&buffer);
+  {
+    logger log(out, {.bytes = 10});
+    log.write("taken by the writer");
+    buffer.wait_until_stuck();
+    log.write("a line over ten bytes");  // alone in the queue: taken
+    log.write("x");                      // would pass the budget: dropped
+    EXPECT_EQ(log.dropped_count(), 1u);
+    buffer.release();
+  }
+  const std::string text = buffer.str();
+  EXPECT_NE(text.find("a line over ten bytes\n"), std::string::npos);
+  EXPECT_EQ(text.find("x\n"), std::string::npos);
+}
+
+TEST(logger, ending_does_not_wait_for_a_stream_stuck_for_good) {
+  // Outlives the test: the writer thread still holds it after the logger has gone.
+  static stuck_buffer buffer;
+  static std::ostream out(&buffer);
+  {
+    logger log(out, {.shutdown_grace = std::chrono::milliseconds(50)});
+    log.write("never gets through");
+    buffer.wait_until_stuck();
+  }  // returns although the stream is still stuck
+  buffer.release();
 }
 
 }  // namespace
