@@ -68,24 +68,25 @@ bool command_handler::handle(std::string_view name, std::string_view args_json,
                              command_reply reply) {
   const bool is_api_request = name == "api_request";
   if (!is_api_request && name != "login_api") return false;
-  impl_->runtime.post(
-      [this, is_api_request, args = std::string(args_json), reply = std::move(reply)] {
-        const network::command_context context{impl_->log, impl_->runtime,
-                                               settings::business_server_url};
-        const std::string_view command = is_api_request ? "api_request" : "login_api";
-        try {
-          if (is_api_request) {
-            run_command<network::ApiRequest>(command, args, network::read_api_request,
-                                             network::api_request, context, reply);
-          } else {
-            run_command<network::LoginRequest>(command, args, network::read_login_request,
-                                               network::login_api, context, reply);
-          }
-        } catch (const std::exception& error) {
-          // A bug or exhausted memory: the page still gets its one answer.
-          reply({false, error.what()});
-        }
-      });
+  // The task holds the log and the runtime, not the handler: it runs on the network thread,
+  // which the runtime joins before either is gone, even while the handler is being destroyed.
+  impl_->runtime.post([&log = impl_->log, &runtime = impl_->runtime, is_api_request,
+                       args = std::string(args_json), reply = std::move(reply)] {
+    const network::command_context context{log, runtime, settings::business_server_url};
+    const std::string_view command = is_api_request ? "api_request" : "login_api";
+    try {
+      if (is_api_request) {
+        run_command<network::ApiRequest>(command, args, network::read_api_request,
+                                         network::api_request, context, reply);
+      } else {
+        run_command<network::LoginRequest>(command, args, network::read_login_request,
+                                           network::login_api, context, reply);
+      }
+    } catch (const std::exception& error) {
+      // A bug or exhausted memory: the page still gets its one answer.
+      reply({false, error.what()});
+    }
+  });
   return true;
 }
 

@@ -94,13 +94,7 @@ void api_request(const ApiRequest& request, command_context context, reply_sink 
     }
   }
 
-  context.runtime.send(std::move(outgoing), [&log, reply = std::move(reply)](http_outcome outcome) {
-    if (!outcome) {
-      reply(sending_failure_reply(log, outcome.error()));
-      return;
-    }
-    reply_with_response(log, *outcome, reply);
-  });
+  send_request(context, std::move(outgoing), std::move(reply), reply_with_response);
 }
 
 }  // namespace velmora::network

@@ -1,6 +1,8 @@
 #include "network/command_steps.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "network/charset.hpp"
 #include "velmora/settings.hpp"
@@ -20,6 +22,21 @@ bool is_printable(std::string_view value) {
   });
 }
 
+// The texts of one kind of failure: its log line, the reply's `error` and `details`.
+struct failure_texts {
+  std::string_view log_prefix;
+  std::string_view error;
+  std::string_view details_prefix;
+};
+
+ApiResponse failure_reply(logger& log, const failure_texts& texts, const std::string& particulars) {
+  log.write(std::string(texts.log_prefix) + particulars);
+  ApiResponse reply;
+  reply.error = std::string(texts.error);
+  reply.details = std::string(texts.details_prefix) + particulars;
+  return reply;
+}
+
 }  // namespace
 
 void append_fixed_headers(std::vector<header_field>& headers) {
@@ -28,20 +45,31 @@ void append_fixed_headers(std::vector<header_field>& headers) {
   headers.push_back({"Referer", std::string(settings::referer_origin)});
 }
 
+void send_request(command_context context, http_request request, reply_sink reply,
+                  response_handler on_response) {
+  logger& log = context.log;
+  context.runtime.send(
+      std::move(request),
+      [&log, reply = std::move(reply), on_response = std::move(on_response)](http_outcome outcome) {
+        if (!outcome) {
+          reply(sending_failure_reply(log, outcome.error()));
+          return;
+        }
+        try {
+          on_response(log, *outcome, reply);
+        } catch (const std::exception& error) {
+          // Memory ran out while building the reply: the page still gets its one answer.
+          reply(reading_failure_reply(log, error.what()));
+        }
+      });
+}
+
 ApiResponse sending_failure_reply(logger& log, const std::string& client_text) {
-  log.write("请求失败: " + client_text);
-  ApiResponse reply;
-  reply.error = "网络请求失败";
-  reply.details = "网络错误: " + client_text;
-  return reply;
+  return failure_reply(log, {"请求失败: ", "网络请求失败", "网络错误: "}, client_text);
 }
 
 ApiResponse reading_failure_reply(logger& log, const std::string& error_text) {
-  log.write("读取响应失败: " + error_text);
-  ApiResponse reply;
-  reply.error = "读取响应失败";
-  reply.details = "读取错误: " + error_text;
-  return reply;
+  return failure_reply(log, {"读取响应失败: ", "读取响应失败", "读取错误: "}, error_text);
 }
 
 void log_response_head(logger& log, const http_response_head& head) {
@@ -79,6 +107,11 @@ std::string body_text(const http_response& response) {
 }
 
 void log_body(logger& log, const std::string& text, const result<json_value>& parsed) {
+  if (!parsed && parsed.error().starts_with(nesting_limit_error)) {
+    // Too deep to read, so too deep to mask: its secrets would go out in the clear.
+    log.write("响应体: " + std::string(too_deep_body));
+    return;
+  }
   if (parsed) {
     // The text as received unless it holds a secret; then the masked value, re-written.
     json_value shown = mask_secrets(*parsed);

@@ -24,7 +24,16 @@ struct command_context {
 // Receives the one reply of a command body, on the network thread.
 using reply_sink = std::function<void(ApiResponse)>;
 
+// Turns a response into the command's reply.
+using response_handler =
+    std::function<void(logger& log, const http_response& response, const reply_sink& reply)>;
+
 // The steps both commands share. Thread: the network thread.
+
+// Sends `request`; a sending failure is logged and replied, a response goes to `on_response`.
+// Should `on_response` throw, the call is answered as a reading failure.
+void send_request(command_context context, http_request request, reply_sink reply,
+                  response_handler on_response);
 
 // User-Agent, Accept and Referer, appended in this order after the caller's headers.
 void append_fixed_headers(std::vector<header_field>& headers);
@@ -48,7 +57,11 @@ std::optional<std::vector<std::string>> extract_cookies(logger& log,
 // The body decoded with the response's charset.
 std::string body_text(const http_response& response);
 
-// Logs the body text; a JSON body holding a password or token is logged masked instead.
+// What the body log line shows for a JSON body nested too deep to be masked.
+inline constexpr std::string_view too_deep_body = "<嵌套过深，未记录>";
+
+// Logs the body text; a JSON body holding a password or token is logged masked instead, and
+// one nested too deep to be masked is not logged.
 void log_body(logger& log, const std::string& text, const result<json_value>& parsed);
 
 }  // namespace velmora::network

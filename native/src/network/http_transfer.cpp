@@ -27,7 +27,7 @@ bool is_header_value_byte(unsigned char byte) {
 
 bool is_url_byte(unsigned char byte) { return byte > 0x20 && byte != 0x7f; }
 
-result<bool> check_request(const http_request& request) {
+result<void> check_request(const http_request& request) {
   if (request.method.empty() ||
       !std::all_of(request.method.begin(), request.method.end(), is_token_byte)) {
     return failure{"invalid method text"};
@@ -43,7 +43,7 @@ result<bool> check_request(const http_request& request) {
       return failure{"invalid header value for " + field.name + ": holds control bytes"};
     }
   }
-  return true;
+  return {};
 }
 
 std::string_view trim(std::string_view text) {
@@ -89,7 +89,7 @@ result<std::unique_ptr<http_transfer>> http_transfer::create(http_request reques
   return transfer;
 }
 
-result<bool> http_transfer::configure() {
+result<void> http_transfer::configure() {
   CURL* easy = easy_.get();
   std::vector<std::string> lines;
   for (const header_field& field : request_.headers) lines.push_back(header_line(field));
@@ -115,6 +115,9 @@ result<bool> http_transfer::configure() {
   is_ok &= curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  // Abandoning a transfer (the window closed) must not wait for its name lookup to end:
+  // without this, libcurl 7.88 joins the resolver thread when the handle is removed.
+  is_ok &= curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_lines_.get()) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text_.data()) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &http_transfer::on_header) == CURLE_OK;
@@ -137,7 +140,7 @@ result<bool> http_transfer::configure() {
     is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body) == CURLE_OK;
   }
   if (!is_ok) return failure{"could not set up the HTTP client"};
-  return true;
+  return {};
 }
 
 std::size_t http_transfer::on_header(char* data, std::size_t size, std::size_t count,
@@ -153,7 +156,13 @@ std::size_t http_transfer::on_header(char* data, std::size_t size, std::size_t c
 std::size_t http_transfer::on_body(char* data, std::size_t size, std::size_t count,
                                    void* self) noexcept {
   try {
-    static_cast<http_transfer*>(self)->response_.body.append(data, size * count);
+    auto* transfer = static_cast<http_transfer*>(self);
+    std::string& body = transfer->response_.body;
+    if (body.size() + size * count > max_body_bytes) {
+      transfer->is_body_too_large_ = true;
+      return 0;  // curl ends the transfer; finish() reports it as a reading failure
+    }
+    body.append(data, size * count);
     return size * count;
   } catch (...) {
     return 0;
@@ -192,9 +201,16 @@ bool http_transfer::is_followed_redirect() const {
                      [](const header_field& field) { return field.name == "location"; });
 }
 
+std::string http_transfer::failure_text(CURLcode code) const {
+  if (is_body_too_large_) {
+    return "response body larger than " + std::to_string(max_body_bytes) + " bytes";
+  }
+  if (error_text_[0] != '\0') return error_text_.data();
+  return curl_easy_strerror(code);
+}
+
 void http_transfer::finish(CURLcode code) {
-  const std::string error_text =
-      error_text_[0] != '\0' ? std::string(error_text_.data()) : curl_easy_strerror(code);
+  const std::string error_text = failure_text(code);
   if (code == CURLE_OK && is_head_complete_) {
     on_done_(std::move(response_));
   } else if (is_head_complete_ && !is_followed_redirect()) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,10 @@ using http_completion = std::function<void(http_outcome)>;
 // One curl easy transfer and everything it points into. Lives on the network thread.
 class http_transfer {
  public:
+  // A body beyond this is not read on: a server streaming without end must not take all of
+  // the host's memory. The business and file servers answer with small JSON documents.
+  static constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
+
   // Checks the request (only http and https, no bytes that could break a header line) and
   // sets the transfer up; the failure text is the sending failure to report.
   static result<std::unique_ptr<http_transfer>> create(http_request request,
@@ -56,12 +61,14 @@ class http_transfer {
 
  private:
   http_transfer(http_request request, http_completion on_done);
-  result<bool> configure();
+  result<void> configure();
   static std::size_t on_header(char* data, std::size_t size, std::size_t count,
                                void* self) noexcept;
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept;
   void take_header_line(std::string_view line);
   bool is_followed_redirect() const;
+  // curl's text for a failed transfer, or ours where we ended it.
+  std::string failure_text(CURLcode code) const;
 
   struct easy_deleter {
     void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
@@ -77,6 +84,7 @@ class http_transfer {
   std::array<char, CURL_ERROR_SIZE> error_text_{};
   http_response response_;
   bool is_head_complete_ = false;
+  bool is_body_too_large_ = false;
 };
 
 }  // namespace velmora::network

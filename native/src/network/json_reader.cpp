@@ -33,8 +33,8 @@ std::optional<failure> check_nesting(std::string_view text) {
       is_in_string = true;
     } else if (c == '[' || c == '{') {
       if (++depth > max_json_depth) {
-        return failure{"recursion limit exceeded at line " + std::to_string(line) + " column " +
-                       std::to_string(column)};
+        return failure{std::string(nesting_limit_error) + " at line " + std::to_string(line) +
+                       " column " + std::to_string(column)};
       }
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;

@@ -17,6 +17,8 @@ using json_value = nlohmann::json;
 // Deepest nesting accepted from the page or a server. Rendering, masking and writing a value
 // recurse, so the bound is checked before a document is parsed at all.
 inline constexpr std::size_t max_json_depth = 128;
+// How the failure for a document nested deeper than that begins.
+inline constexpr std::string_view nesting_limit_error = "recursion limit exceeded";
 
 // Thread: any. One JSON document, white space around it allowed; the failure carries the
 // reader's message.

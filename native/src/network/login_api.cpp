@@ -51,13 +51,7 @@ void login_api(const LoginRequest& request, command_context context, reply_sink 
   append_fixed_headers(outgoing.headers);
   outgoing.body = write_login_request(request);
 
-  context.runtime.send(std::move(outgoing), [&log, reply = std::move(reply)](http_outcome outcome) {
-    if (!outcome) {
-      reply(sending_failure_reply(log, outcome.error()));
-      return;
-    }
-    reply_with_response(log, *outcome, reply);
-  });
+  send_request(context, std::move(outgoing), std::move(reply), reply_with_response);
 }
 
 }  // namespace velmora::network

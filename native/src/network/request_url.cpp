@@ -13,10 +13,32 @@ struct url_deleter {
   void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
 };
 
+void append_percent_escape(std::string& out, unsigned char byte) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  out += '%';
+  out += hex[byte >> 4];
+  out += hex[byte & 0xf];
+}
+
+// Spaces and bytes above ASCII percent-encoded, as a browser sends them; control bytes stay,
+// so that the request check refuses them.
+std::string escape_url_text(std::string_view url) {
+  std::string escaped;
+  escaped.reserve(url.size());
+  for (char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || byte >= 0x80) {
+      append_percent_escape(escaped, byte);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 }  // namespace
 
 std::string form_encode(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(text.size());
   for (char c : text) {
@@ -26,36 +48,11 @@ std::string form_encode(std::string_view text) {
     } else if (c == ' ') {
       encoded += '+';
     } else {
-      encoded += '%';
-      encoded += hex[byte >> 4];
-      encoded += hex[byte & 0xf];
+      append_percent_escape(encoded, byte);
     }
   }
   return encoded;
 }
-
-namespace {
-
-// Spaces and bytes above ASCII percent-encoded, as a browser sends them; control bytes stay,
-// so that the request check refuses them.
-std::string escape_url_text(std::string_view url) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string escaped;
-  escaped.reserve(url.size());
-  for (char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == ' ' || byte >= 0x80) {
-      escaped += '%';
-      escaped += hex[byte >> 4];
-      escaped += hex[byte & 0xf];
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
 
 result<std::string> url_with_params(std::string_view url, const string_map& params) {
   // curl's parser checks the URL (absolute, scheme included); the pairs are then added to the

@@ -3,15 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "command_runner.hpp"
+#include "lib/logger.hpp"
 #include "loopback_server.hpp"
+#include "network/command_steps.hpp"
 
 namespace velmora::testing {
 namespace {
 
 using nlohmann::json;
+
+// A GET without headers, params or body: the request whose answer a test is about.
+json plain_get(const std::string& url) {
+  return {{"url", url},
+          {"method", "get"},
+          {"headers", json::object()},
+          {"params", json::object()},
+          {"data", nullptr}};
+}
 
 struct unsafe_case {
   std::string label;
@@ -69,12 +83,7 @@ TEST(safe_forms, a_redirect_to_another_scheme_is_not_followed) {
   loopback_server server([](const recorded_request&) {
     return http_response(302, "Found", {{"Location", "file:///etc/hostname"}}, "");
   });
-  const auto reply = run_api_request({{"url", server.url()},
-                                      {"method", "get"},
-                                      {"headers", json::object()},
-                                      {"params", json::object()},
-                                      {"data", nullptr}})
-                         .reply();
+  const auto reply = run_api_request(plain_get(server.url())).reply();
   EXPECT_EQ(reply["success"], false);
   EXPECT_EQ(reply["error"], "网络请求失败");
 }
@@ -83,29 +92,25 @@ TEST(safe_forms, a_redirect_loop_ends_after_a_bounded_number_of_hops) {
   loopback_server server([](const recorded_request& request) {
     return http_response(302, "Found", {{"Location", request.target + "x"}}, "");
   });
-  const auto reply = run_api_request({{"url", server.url("/loop")},
-                                      {"method", "get"},
-                                      {"headers", json::object()},
-                                      {"params", json::object()},
-                                      {"data", nullptr}})
-                         .reply();
+  const auto reply = run_api_request(plain_get(server.url("/loop"))).reply();
   EXPECT_EQ(reply["success"], false);
   EXPECT_EQ(reply["error"], "网络请求失败");
   EXPECT_LE(server.requests().size(), 11u);
 }
 
-TEST(safe_forms, a_deeply_nested_response_body_comes_back_as_text) {
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+TEST(safe_forms, a_deeply_nested_response_body_comes_back_as_text_and_stays_out_of_the_log) {
+  const std::string deep =
+      R"({"token":"deep-secret","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
   loopback_server server([deep](const recorded_request&) { return json_response(deep); });
-  const command_run run = run_api_request({{"url", server.url()},
-                                           {"method", "get"},
-                                           {"headers", json::object()},
-                                           {"params", json::object()},
-                                           {"data", nullptr}});
+  const command_run run = run_api_request(plain_get(server.url()));
   const auto reply = run.reply();
   EXPECT_EQ(reply["success"], true);
   EXPECT_EQ(reply["data"], deep);
   EXPECT_TRUE(run.log_line("解析失败: ").starts_with("解析失败: recursion limit exceeded"));
+  EXPECT_EQ(run.log_line("响应体: "), "响应体: <嵌套过深，未记录>");
+  for (const std::string& line : run.log_lines) {
+    EXPECT_EQ(line.find("deep-secret"), std::string::npos) << line.substr(0, 200);
+  }
 }
 
 TEST(safe_forms, a_header_value_above_ascii_is_sent_as_it_is) {
@@ -118,6 +123,41 @@ TEST(safe_forms, a_header_value_above_ascii_is_sent_as_it_is) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests.front().header_values("x-name"), std::vector<std::string>{"café\tau lait"});
+}
+
+TEST(safe_forms, a_body_without_end_is_cut_off_as_a_reading_failure) {
+  const std::string huge(network::http_transfer::max_body_bytes + 1, 'x');
+  loopback_server server([&huge](const recorded_request&) {
+    return http_response(200, "OK", {{"Content-Type", "text/plain"}}, huge);
+  });
+  const auto reply = run_api_request(plain_get(server.url())).reply();
+  EXPECT_EQ(reply["success"], false);
+  EXPECT_EQ(reply["error"], "读取响应失败");
+  EXPECT_EQ(reply["details"], "读取错误: response body larger than " +
+                                  std::to_string(network::http_transfer::max_body_bytes) +
+                                  " bytes");
+}
+
+TEST(safe_forms, a_reply_that_fails_to_build_still_answers_the_call) {
+  loopback_server server([](const recorded_request&) { return json_response("{}"); });
+  std::ostringstream log_text;
+  logger log(log_text);
+  std::promise<network::ApiResponse> answered;
+  {
+    network::network_runtime runtime;
+    runtime.post([&] {
+      network::send_request(
+          {log, runtime, ""}, {"GET", server.url(), {}, std::nullopt},
+          [&answered](network::ApiResponse reply) { answered.set_value(std::move(reply)); },
+          [](logger&, const network::http_response&, const network::reply_sink&) {
+            throw std::runtime_error("out of memory");
+          });
+    });
+    const network::ApiResponse reply = answered.get_future().get();
+    EXPECT_FALSE(reply.success);
+    EXPECT_EQ(reply.error, "读取响应失败");
+    EXPECT_EQ(reply.details, "读取错误: out of memory");
+  }
 }
 
 }  // namespace
