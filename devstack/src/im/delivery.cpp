@@ -9,12 +9,17 @@ std::string push_frame(const json& event) {
   return frame.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void delivery::record(const std::string& user_id, json event) {
+void delivery::record(const std::string& user_id, const json& event) {
+  record_text(user_id, event.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void delivery::record_text(const std::string& user_id, std::string_view event_text) {
+  // `event_text` is an object: put `seq` in front of its first member.
   auto seq = db_.events.next_seq(user_id);
-  event["seq"] = seq;
-  db_.events.append(user_id, seq, event.dump(-1, ' ', false, json::error_handler_t::replace),
-                    now_ms());
-  pending_.emplace_back(user_id, push_frame(event));
+  std::string body = "{\"seq\":" + std::to_string(seq) + ",";
+  body.append(event_text.substr(1));
+  db_.events.append(user_id, seq, body, now_ms());
+  pending_.emplace_back(user_id, "{\"event\":" + body + ",\"push\":\"event\"}");
 }
 
 void delivery::push_transient(const std::string& user_id, json event) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,10 @@ class delivery {
   delivery(stores& db, session_hub& hub) : db_(db), hub_(hub) {}
 
   // Assigns the user's next seq to `event`, stores it and queues its push.
-  void record(const std::string& user_id, json event);
+  void record(const std::string& user_id, const json& event);
+  // The same for an event already written as JSON text (without `seq`), so that one text
+  // serves every member who sees the event alike.
+  void record_text(const std::string& user_id, std::string_view event_text);
   // Pushes an event that is not kept (seq 0) to the user's online sessions at once.
   void push_transient(const std::string& user_id, json event);
   void flush();

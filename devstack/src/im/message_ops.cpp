@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 #include "common/clock.hpp"
@@ -105,9 +106,17 @@ result<json> message_ops::deliver(const std::string& sender, const outgoing_mess
 
   transaction tx(db_.db);
   db_.messages.insert(message);
+  // Everyone but the sender sees a group message alike: one event text per distinct view.
+  std::map<std::string, std::string> event_texts;
   for (const auto& user : recipients) {
-    db_.conversations.list(user, message.type, target_for(message, user), message.sent_time);
-    out_.record(user, json{{"type", "message"}, {"message", message_json(message, user)}});
+    auto target = target_for(message, user);
+    db_.conversations.list(user, message.type, target, message.sent_time);
+    auto& text = event_texts[target + (user == sender ? "|sent" : "|received")];
+    if (text.empty()) {
+      text = json{{"type", "message"}, {"message", message_json(message, user)}}.dump(
+          -1, ' ', false, json::error_handler_t::replace);
+    }
+    out_.record_text(user, text);
   }
   tx.commit();
   out_.flush();
