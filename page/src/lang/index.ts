@@ -29,10 +29,13 @@ export function createTranslation(locale: Language = storedLanguage()) {
 }
 
 export const i18n = createTranslation()
+// The document's language picks the right glyph forms for Han text and tells assistive tools.
+document.documentElement.lang = currentLanguage()
 
 /** Switches every translated text at once and remembers the choice for the next start. */
 export function setLanguage(language: Language): void {
   i18n.global.locale.value = language
+  document.documentElement.lang = language
   localStorage.setItem(LANGUAGE_KEY, language)
 }
 

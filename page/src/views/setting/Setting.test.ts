@@ -50,6 +50,7 @@ describe('settings screen', () => {
     await flushPromises()
     expect(wrapper.text()).toContain('Language Settings')
     expect(wrapper.get('[data-test="nav-Message"]').text()).toBe('Messages')
+    expect(document.documentElement.lang).toBe('en')
     expect(localStorage.getItem('lang')).toBe('en')
   })
 
