@@ -156,6 +156,21 @@ describe.skipIf(!hasDevstack())('IM: chat between two users', () => {
     }, 'the oldest message after scrolling up');
   });
 
+  it('counts a message as unread when it arrives in the open conversation while another screen is shown', async () => {
+    await openConversation(app.session, LIN);
+    await app.session.navigateToRoute('/Main/Friend');
+    await waitForRoute(app.session, '#/Main/Friend');
+    const text = `while away ${stamp}`;
+    await peer.sendText({ conversationType: 1, targetId: ME }, text);
+    await app.session.navigateToRoute('/Main/Message');
+    await waitForPreview(app.session, LIN, text);
+    const row = await app.session.execute<{ badge: string | null; isOpen: boolean }>(
+      'const row = document.querySelector(arguments[0]); const badge = row.querySelector(".vk-badge"); return { badge: badge && badge.textContent, isOpen: row.classList.contains("is-open") };',
+      rowSelector(LIN),
+    );
+    expect(row).toEqual({ badge: '1', isOpen: false });
+  });
+
   it('removes the group a second after a live kick notice and tells the user', async () => {
     expect(await hasRow(app.session, GROUP)).toBe(true);
     const kick = await peer.business('POST', '/group/kick', devstack.ports.business, { groupId: GROUP.targetId, memberIds: [ME] });
