@@ -53,7 +53,7 @@ message-list > .vk-empty[hidden] { display: none; }
 .vk-msg-state { font-size: calc(var(--vk-base) * 1.66); color: #999; margin-top: calc(var(--vk-base) * 0.5); }
 .vk-msg-state.is-failed { color: #e53935; }
 .vk-notice { text-align: center; padding: var(--vk-base) calc(var(--vk-base) * 4); color: #999; font-size: calc(var(--vk-base) * 2); }
-.vk-notice > span { background: rgba(0,0,0,0.05); border-radius: calc(var(--vk-base) * 0.66); padding: calc(var(--vk-base) * 0.33) var(--vk-base); display: inline-block; }
+.vk-notice > span, .vk-notice > .vk-notice-body { background: rgba(0,0,0,0.05); border-radius: calc(var(--vk-base) * 0.66); padding: calc(var(--vk-base) * 0.33) var(--vk-base); display: inline-block; }
 .vk-menu { position: fixed; z-index: 3000; background: #fff; border: 1px solid #e4e7ed; border-radius: 4px; box-shadow: 0 2px 12px rgba(0,0,0,0.12); padding: 4px 0; min-width: 120px; font-size: 14px; }
 .vk-menu-item { display: block; width: 100%; text-align: left; border: 0; background: none; padding: 6px 16px; cursor: pointer; font: inherit; color: #333; }
 .vk-menu-item:hover, .vk-menu-item:focus { background: #ecf5ff; color: #409eff; outline: none; }
