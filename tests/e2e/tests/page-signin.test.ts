@@ -94,6 +94,7 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
   it('signs in by QR code while the test plays the phone, and the session works', async () => {
     const { session } = await launch();
     await waitForLoginScreen(session);
+    await recordConsole(session);
     await click(session, '#tab-qr');
     let tempToken = '';
     await waitUntil(async () => {
@@ -122,6 +123,8 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
     // A first sign-in by QR still gives later business calls a session.
     expect(await storageItem(session, 'rong_processed_cookie')).toMatch(/^rong_auth_cookie=[0-9a-f]+;/);
     expect(await waitForServerAvatar(session)).toContain('/avatar/user/u1003');
+    // Until it is used, the code's temporary token signs in whoever presents it.
+    expect((await recordedConsole(session)).join('\n')).not.toContain(tempToken);
   });
 
   it('sends every /Main route to the login screen without a token', async () => {
@@ -208,10 +211,15 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
     expect(await storageItem(session, 'Admin-Token')).not.toBeNull();
   });
 
-  it('writes no password, token or cookie value to the console or the service log', async () => {
+  it('writes no password, token or cookie value to the console, the program output or the service log', async () => {
     const { session } = await launch();
     await waitForLoginScreen(session);
     await recordConsole(session);
+    // The e-mail way sends the password inside the request body, the phone way as its own record.
+    await signInByEmail(session, 'zihang@velmora.example');
+    await waitForRoute(session, '#/Main/Message');
+    const emailToken = (await storageItem(session, 'Admin-Token')) ?? '';
+    await session.execute("location.hash = '#/';");
     await signInByPhone(session, '13800138001');
     await waitForRoute(session, '#/Main/Message');
     await waitForServerAvatar(session);
@@ -221,12 +229,15 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
 
     const token = (await storageItem(session, 'Admin-Token')) ?? '';
     const cookieValue = ((await storageItem(session, 'rong_processed_cookie')) ?? '').split(/[=;]/)[1] ?? '';
-    expect(token).not.toBe('');
-    expect(cookieValue).not.toBe('');
+    expect([emailToken, token, cookieValue]).not.toContain('');
     const lines = (await recordedConsole(session)).join('\n');
+    const programOutput = app!.output();
     expect(lines).toContain('rong_auth_cookie=***');
-    for (const secret of ['velmora-demo', token, cookieValue]) {
+    // The program writes its request lines, so an empty capture cannot pass the scan.
+    expect(programOutput).toContain('/user/email_login');
+    for (const secret of ['velmora-demo', emailToken, token, cookieValue]) {
       expect(lines).not.toContain(secret);
+      expect(programOutput).not.toContain(secret);
       expect(devstack.output()).not.toContain(secret);
     }
   });
