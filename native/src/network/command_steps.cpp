@@ -120,7 +120,7 @@ void log_body(logger& log, const std::string& text, const result<json_value>& pa
       return;
     }
   }
-  log.write("响应体: " + text);
+  log.write("响应体: " + mask_token_query_values(text));
 }
 
 }  // namespace velmora::network

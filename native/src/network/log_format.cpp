@@ -14,7 +14,16 @@ bool equals_ignoring_case(std::string_view left, std::string_view right) {
   });
 }
 
-bool is_secret_member(std::string_view name) { return name == "password" || name == "token"; }
+// `token` and camel-case names ending in it (`tempToken`, `accessToken`) carry credentials.
+bool is_token_name(std::string_view name) {
+  return name == "token" || (name.size() > 5 && name.ends_with("Token"));
+}
+
+bool is_secret_member(std::string_view name) { return name == "password" || is_token_name(name); }
+
+bool is_query_name_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+}
 
 json_value mask_secrets_within(const json_value& value, std::size_t depth) {
   if (depth > max_json_depth) return json_value(std::string(masked));
@@ -31,6 +40,8 @@ json_value mask_secrets_within(const json_value& value, std::size_t depth) {
     for (const json_value& item : value) copy.push_back(mask_secrets_within(item, depth + 1));
     return copy;
   }
+  if (value.is_string())
+    return json_value(mask_token_query_values(value.get_ref<const std::string&>()));
   return value;
 }
 
@@ -84,8 +95,10 @@ std::string debug_form(const string_map& entries, bool is_header_map) {
   for (const auto& [name, value] : entries) {
     if (!is_first) out += ", ";
     is_first = false;
-    out += json_quoted(name) + ": " +
-           json_quoted(is_header_map ? mask_header_value(name, value) : value);
+    const std::string shown = is_header_map            ? mask_header_value(name, value)
+                              : is_secret_member(name) ? std::string(masked)
+                                                       : value;
+    out += json_quoted(name) + ": " + json_quoted(shown);
   }
   return out + "}";
 }
@@ -97,6 +110,30 @@ std::string optional_debug_form(const std::optional<std::string>& text) {
 }  // namespace
 
 json_value mask_secrets(const json_value& value) { return mask_secrets_within(value, 0); }
+
+std::string mask_token_query_values(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t equals = text.find('=');
+  while (equals != std::string_view::npos) {
+    std::size_t name_start = equals;
+    while (name_start > 0 && is_query_name_char(text[name_start - 1])) --name_start;
+    const bool is_query_pair =
+        name_start > 0 && (text[name_start - 1] == '?' || text[name_start - 1] == '&');
+    if (is_query_pair && is_token_name(text.substr(name_start, equals - name_start))) {
+      const std::size_t value_end =
+          std::min(text.find_first_of("&#\"' \t", equals + 1), text.size());
+      out.append(text.substr(copied, equals + 1 - copied));
+      out += masked;
+      copied = value_end;
+      equals = text.find('=', value_end);
+    } else {
+      equals = text.find('=', equals + 1);
+    }
+  }
+  out.append(text.substr(copied));
+  return out;
+}
 
 std::string mask_cookie_pairs(std::string_view cookies) {
   std::string out;
@@ -133,7 +170,7 @@ std::string debug_form(const json_value& value) {
 }
 
 std::string debug_form(const ApiRequest& request) {
-  std::string out = "ApiRequest { url: " + json_quoted(request.url);
+  std::string out = "ApiRequest { url: " + json_quoted(mask_token_query_values(request.url));
   out += ", method: " + json_quoted(request.method);
   out += ", headers: " + debug_form(request.headers, true);
   out += ", cookies: ";

@@ -21,8 +21,12 @@ inline constexpr std::string_view masked = "***";
 // Thread: any; none of these throw on hostile input, and none recurses deeper than
 // `max_json_depth` (a deeper subtree is rendered as a masked placeholder).
 
-// A copy of `value` with the value of every member named `password` or `token` masked.
+// A copy of `value` with the value of every member named `password`, `token` or `…Token`
+// masked, and token query values inside its strings (see below).
 json_value mask_secrets(const json_value& value);
+// URLs in `text` lose the values of their `token`/`…Token` query parameters: a QR sign-in's
+// temporary token signs in whoever presents it.
+std::string mask_token_query_values(std::string_view text);
 // A `Cookie` line or a request's cookie string: every pair keeps its name, loses its value.
 std::string mask_cookie_pairs(std::string_view cookies);
 // A `Set-Cookie` value: the cookie's own value is masked, its attributes stay readable.

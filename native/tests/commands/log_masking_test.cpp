@@ -54,6 +54,27 @@ TEST(log_masking, password_and_token_members_are_masked_at_any_depth) {
       R"({"list": [{"token": "***"}, {"Token": "kept"}], "password": "***", "user": {"a": {"password": "***"}}})");
 }
 
+TEST(log_masking, temporary_tokens_are_masked_as_members_and_in_query_strings) {
+  const json_value reply = json_value::parse(
+      R"({"result":{"tempToken":"t1","qrCodeUrl":"http://h/user/qrcode/image?tempToken=t1&size=2"}})");
+  EXPECT_EQ(network::debug_form(network::mask_secrets(reply)),
+            R"({"result": {"qrCodeUrl": "http://h/user/qrcode/image?tempToken=***&size=2", )"
+            R"("tempToken": "***"}})");
+
+  struct query_case {
+    std::string input;
+    std::string expected;
+  };
+  for (const query_case& c : {
+           query_case{"http://h/check?tempToken=abc", "http://h/check?tempToken=***"},
+           query_case{"http://h/x?a=1&token=abc#f", "http://h/x?a=1&token=***#f"},
+           query_case{"http://h/x?mytoken=abc&Token=abc", "http://h/x?mytoken=abc&Token=abc"},
+           query_case{"tempToken=abc outside a query", "tempToken=abc outside a query"},
+       }) {
+    EXPECT_EQ(network::mask_token_query_values(c.input), c.expected) << c.input;
+  }
+}
+
 TEST(log_masking, rendering_and_masking_stop_at_the_depth_bound) {
   json_value deep = "bottom";
   for (int level = 0; level < 100000; ++level) deep = json_value::array({std::move(deep)});
