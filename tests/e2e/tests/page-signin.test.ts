@@ -125,6 +125,7 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
     expect(await waitForServerAvatar(session)).toContain('/avatar/user/u1003');
     // Until it is used, the code's temporary token signs in whoever presents it.
     expect((await recordedConsole(session)).join('\n')).not.toContain(tempToken);
+    expect(app!.output()).not.toContain(tempToken);
   });
 
   it('sends every /Main route to the login screen without a token', async () => {
