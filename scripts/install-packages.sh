@@ -13,8 +13,8 @@ packages=(
   libboost1.81-dev libsqlite3-dev libqrencode-dev libsodium-dev
   # running and end-to-end tests without a display
   xvfb xauth webkit2gtk-driver dbus-x11 imagemagick curl x11-utils xclip xdotool
-  # the interface is Chinese: a CJK font for the window and its screenshots
-  fonts-wqy-zenhei
+  # the interface is Chinese: a CJK font; Liberation stands in for Helvetica and Arial
+  fonts-wqy-zenhei fonts-liberation
   # page build
   nodejs
 )
