@@ -51,7 +51,8 @@ void conversation_store::list(const std::string& user_id, conversation_type type
   db_.prepare(
          "INSERT INTO conversations (user_id, conversation_type, target_id, is_listed, "
          "created_at) VALUES (?1, ?2, ?3, 1, ?4) "
-         "ON CONFLICT (user_id, conversation_type, target_id) DO UPDATE SET is_listed = 1")
+         "ON CONFLICT (user_id, conversation_type, target_id) DO UPDATE SET is_listed = 1 "
+         "WHERE is_listed = 0")
       .bind(user_id, static_cast<int>(type), target_id, at)
       .run();
 }

@@ -14,6 +14,10 @@ database::database(const std::filesystem::path& file) {
   // what a stop by signal or a kill can cause.
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
+  // A group message dirties one event-log page per member, mostly the same pages message
+  // after message; checkpointing every 40 MB instead of every 4 MB writes each page back
+  // once for many messages and syncs the disk far less often.
+  exec("PRAGMA wal_autocheckpoint=10000");
   exec("PRAGMA foreign_keys=ON");
 }
 
