@@ -15,6 +15,8 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+# A stop by signal ends the services too, not only the script.
+trap 'exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:77
