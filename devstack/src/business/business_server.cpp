@@ -88,6 +88,14 @@ result<json> json_body(const business_request& request) {
   return body;
 }
 
+result<json> json_object_body(const business_request& request) {
+  auto body = json_body(request);
+  if (body && !body->is_object()) {
+    return fail(business_code::bad_request, "the body must be an object");
+  }
+  return body;
+}
+
 std::string portrait_of(const business_context& context, std::string_view kind,
                         const std::string& id, const std::string& stored) {
   if (!stored.empty()) return stored;

@@ -44,6 +44,8 @@ http_response business_too_large();
 
 // The JSON body of a request, or 400.
 result<json> json_body(const business_request& request);
+// The JSON body of a request when it is an object, or 400.
+result<json> json_object_body(const business_request& request);
 // The public record of a user: `id`, `nickname`, `portraitUri`.
 json user_json(const business_context& context, const user_record& user);
 std::string portrait_of(const business_context& context, std::string_view kind,

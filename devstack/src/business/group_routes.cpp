@@ -66,9 +66,8 @@ struct membership_change {
 };
 
 result<membership_change> read_change(const business_request& request, bool needs_members) {
-  auto body = json_body(request);
+  auto body = json_object_body(request);
   if (!body) return std::unexpected(body.error());
-  if (!body->is_object()) return fail(business_code::bad_request, "the body must be an object");
   arguments args(*body);
   auto group_id = args.text("groupId");
   if (!group_id) return std::unexpected(group_id.error());

@@ -46,9 +46,8 @@ std::string normalise_region(std::string region) {
 }
 
 route_result login_by_phone(business_context& context, const business_request& request) {
-  auto body = json_body(request);
+  auto body = json_object_body(request);
   if (!body) return std::unexpected(body.error());
-  if (!body->is_object()) return fail(business_code::bad_request, "the body must be an object");
   arguments args(*body);
   auto region = args.optional_text("region");
   auto phone = args.text("phone");
@@ -61,9 +60,8 @@ route_result login_by_phone(business_context& context, const business_request& r
 }
 
 route_result login_by_email(business_context& context, const business_request& request) {
-  auto body = json_body(request);
+  auto body = json_object_body(request);
   if (!body) return std::unexpected(body.error());
-  if (!body->is_object()) return fail(business_code::bad_request, "the body must be an object");
   arguments args(*body);
   auto email = args.text("email");
   auto password = args.text("password");
