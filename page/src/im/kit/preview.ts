@@ -1,5 +1,6 @@
 // The one-line text of a message in the conversation list.
-import { MessageType, type Message } from '../lib'
+import { MessageType, targetKey, type Conversation, type Message } from '../lib'
+import type { DisplayPipeline } from './display'
 import { groupNoticeText } from './group_notice'
 import type { MessageRenderer } from './options'
 
@@ -32,5 +33,26 @@ export function previewText(message: Message, content: Record<string, unknown>, 
       return groupNoticeText(content)
     default:
       return '[消息]'
+  }
+}
+
+/** Each conversation's preview, made again only when its latest message changes (the list redraws often). */
+export class PreviewCache {
+  private readonly previews = new Map<string, { messageKey: string; text: string }>()
+
+  of(conversation: Conversation, pipeline: DisplayPipeline, renderers: Record<string, MessageRenderer> | undefined): string {
+    const latest = conversation.latestMessage
+    if (!latest) return ''
+    const key = targetKey(conversation)
+    const messageKey = `${latest.messageUId}|${latest.clientId}|${latest.isRecalled}`
+    const cached = this.previews.get(key)
+    if (cached?.messageKey === messageKey) return cached.text
+    const text = previewText(latest, pipeline.prepareLatest(latest), renderers)
+    this.previews.set(key, { messageKey, text })
+    return text
+  }
+
+  clear(): void {
+    this.previews.clear()
   }
 }

@@ -27,6 +27,7 @@ describe('KitCore', () => {
     core.on('switch_conversation', switches)
     await core.selectConversation({ conversationType: 1, targetId: 'u2' })
     await vi.waitFor(() => expect(uids(core, 'u2')).toEqual([['h1', 'sent']]))
+    expect(switches).toHaveBeenCalledOnce()
     expect(switches).toHaveBeenCalledWith(expect.objectContaining({ targetId: 'u2' }))
     const live = service.addMessage({ targetId: 'u2' })
     const liveMessage = (live as { message: Message }).message

@@ -1,0 +1,51 @@
+// The open conversation: opening one loads its history and reads it; closing one makes
+// what arrives count as unread again. Both are announced on the bus for the page.
+import { newConversation, type Conversation, type Target } from '../lib'
+import { decode, isRecord } from '../lib/decode'
+import { decodeConversation } from '../lib/records'
+import { CoreEvent, type EventBus } from './bus'
+import type { Loading } from './loading'
+import type { ReadMarks } from './read_marks'
+import type { KitState } from './state'
+
+export class Opening {
+  constructor(
+    private readonly state: KitState,
+    private readonly bus: EventBus,
+    private readonly loading: Loading,
+    private readonly readMarks: ReadMarks,
+  ) {}
+
+  /** Opens a conversation chosen in the kit and tells the page. */
+  select(conversation: Conversation): void {
+    this.open(conversation)
+    this.bus.emit(CoreEvent.SWITCH_CONVERSATION, this.state.openConversation)
+  }
+
+  /** Follows a switch the page announced; the page's own emit tells its listeners. */
+  follow(payload: unknown): void {
+    if (!isRecord(payload) || typeof payload.targetId !== 'string' || typeof payload.conversationType !== 'number') return
+    const target: Target = { conversationType: payload.conversationType, targetId: payload.targetId }
+    if (this.state.isOpen(target)) return
+    // The page may announce a bare target: a record the kit lists must be whole.
+    const decoded = decode(payload, decodeConversation)
+    this.open(this.state.conversations.get(target) ?? (decoded.ok ? decoded.value : newConversation(target)))
+  }
+
+  close(): void {
+    if (this.state.openConversation === null) return
+    this.state.openConversation = null
+    this.state.changes.emit('open', null)
+    this.bus.emit(CoreEvent.SWITCH_CONVERSATION, null)
+  }
+
+  private open(conversation: Conversation): void {
+    const { conversations } = this.state
+    this.state.openConversation = conversation
+    if (!conversations.get(conversation)) conversations.upsert(conversation)
+    this.state.historyOf(conversation)
+    this.loading.loadIfEmpty(conversation)
+    this.readMarks.markRead(conversation)
+    this.state.changes.emit('open', conversation)
+  }
+}

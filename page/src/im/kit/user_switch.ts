@@ -1,0 +1,34 @@
+// Follows the connection: a reconnect of the same user reloads the list; another user
+// signing in wipes everything the last one saw; a refused sign-in closes the conversation.
+import type { ConnectionStatus } from '../lib'
+import type { Loading } from './loading'
+import type { KitState } from './state'
+
+export class UserSwitch {
+  /** The user of the last connection; another user's histories must not show. */
+  private connectedUserId: string | null = null
+
+  constructor(
+    private readonly state: KitState,
+    private readonly loading: Loading,
+    private readonly closeOpen: () => void,
+  ) {}
+
+  followStatus(status: ConnectionStatus): void {
+    this.state.changes.emit('status', status)
+    if (status === 'rejected') this.closeOpen()
+    if (status !== 'connected') return
+    const { userId } = this.state
+    if (this.connectedUserId !== null && this.connectedUserId !== userId) this.forgetUser()
+    if (this.connectedUserId !== null) void this.loading.reloadConversations()
+    this.connectedUserId = userId
+    const open = this.state.openConversation
+    if (open) this.loading.loadIfEmpty(open)
+  }
+
+  private forgetUser(): void {
+    this.closeOpen()
+    this.state.forgetHistories()
+    this.state.conversations.replaceAll([])
+  }
+}
