@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the program and the tests need.
-# Safe to run again: apt skips what is already there.
+# Safe to run again: when every package is already installed, apt is not asked at all.
 set -euo pipefail
 
 packages=(
@@ -22,6 +22,12 @@ packages=(
 export DEBIAN_FRONTEND=noninteractive
 if ! command -v npm >/dev/null 2>&1; then
   packages+=(npm)
+fi
+# dpkg-query prints one status per package it knows ("ii" when installed) and nothing for
+# the ones it has never seen, so count the installed ones.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null | grep -c '^ii' || true)
+if [ "$installed" -eq "${#packages[@]}" ]; then
+  exit 0
 fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}"
