@@ -1,14 +1,18 @@
 // The IM client: one signed-in session that stays connected. It reconnects with backoff,
 // catches up on missed events by seq after every (re)connect, and keeps sends alive
-// across a drop by resending them with the same clientId (the service sends each once).
+// across a drop (`Outbox`). The session's life is the state machine of session_machine.ts;
+// every asynchronous step checks that its session is still the current one before it
+// moves the machine, so a late answer of an old socket changes nothing.
 import { ErrorCode } from './constants'
 import { Connection, browserSocket, type Answer, type SocketFactory } from './connection'
 import { decode } from './decode'
 import { EventSequencer } from './event_sequencer'
 import { Listeners } from './listeners'
-import { decodeConnectAnswer, decodeEvent, decodeMessageAnswer, decodeSyncPage, type ImEvent, type Message, type Target } from './records'
+import { Outbox, type OutgoingMessage } from './outbox'
+import { decodeConnectAnswer, decodeEvent, decodeSyncPage, type ImEvent, type Message } from './records'
 import { failure, fromAnswer, success, type ImResult } from './result'
 import type { SeqStore } from './seq_store'
+import { SessionMachine, isSignedIn, type SessionState } from './session_machine'
 
 export type ConnectionStatus = 'idle' | 'connecting' | 'connected' | 'reconnecting' | 'rejected'
 
@@ -18,6 +22,8 @@ export interface ClientEvents extends Record<string, unknown> {
   status: ConnectionStatus
   /** The client has no event history to sync from: whoever shows conversations reloads them. */
   reset: undefined
+  /** Each move of the session machine (for logs and tests). */
+  state: SessionState
 }
 
 export interface ClientOptions {
@@ -29,29 +35,14 @@ export interface ClientOptions {
   reconnectDelayMs?: (attempt: number) => number
 }
 
-export interface OutgoingMessage extends Target {
-  messageType: string
-  content: Record<string, unknown>
-  isPersisted?: boolean
-  isCounted?: boolean
-}
+export type { OutgoingMessage } from './outbox'
 
-/** How long a send may wait for a connection before it is reported as failed. */
-export const SEND_GIVE_UP_MS = 60_000
 const SYNC_PAGE_LIMIT = 200
 const AUTH_FAILURES = new Set([4001, 4002])
 
 export function defaultReconnectDelay(attempt: number): number {
   const base = Math.min(30_000, 1000 * 2 ** attempt)
   return base * (0.8 + Math.random() * 0.4)
-}
-
-interface PendingSend {
-  clientId: string
-  message: OutgoingMessage
-  resolve(result: ImResult<Message>): void
-  giveUp: ReturnType<typeof setTimeout>
-  isInFlight: boolean
 }
 
 let clientIdCounter = 0
@@ -62,18 +53,24 @@ export function newClientId(): string {
   return `${random}-${clientIdCounter}`
 }
 
+const notConnected: Answer = { ok: false, code: ErrorCode.NOT_CONNECTED, message: 'not connected' }
+
 export class ImClient {
   readonly events = new Listeners<ClientEvents>()
-  private connection: Connection | null = null
+  private readonly session = new SessionMachine((from, to) => this.entered(from, to))
+  private readonly outbox = new Outbox((op, args) => this.liveRequest(op, args))
+  /** Set from `connect` until `disconnect`; null exactly in the state idle. */
   private token: string | null = null
   private currentUserId: string | null = null
   private currentStatus: ConnectionStatus = 'idle'
-  private sequencer: EventSequencer | null = null
-  private sequencerUserId: string | null = null
-  private isSyncing = false
+  /** The socket of the current attempt, from `opened` until the attempt ends. */
+  private connection: Connection | null = null
+  /** Counts attempts, so that the steps of an abandoned one know they are stale. */
+  private attemptNumber = 0
   private reconnectAttempt = 0
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null
-  private readonly pendingSends = new Map<string, PendingSend>()
+  private sequencer: EventSequencer | null = null
+  private sequencerUserId: string | null = null
   private readonly makeSocket: SocketFactory
   private readonly reconnectDelay: (attempt: number) => number
 
@@ -84,6 +81,10 @@ export class ImClient {
 
   get status(): ConnectionStatus {
     return this.currentStatus
+  }
+
+  get state(): SessionState {
+    return this.session.state
   }
 
   get userId(): string | null {
@@ -106,82 +107,117 @@ export class ImClient {
       }
     }
     this.disconnect()
+    this.session.move('connect')
     this.token = token
     return this.attempt()
   }
 
   /** Ends the session; pending sends fail. */
   disconnect(): void {
-    this.token = null
-    this.currentUserId = null
-    if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer)
-    this.reconnectTimer = null
-    this.connection?.close()
-    this.connection = null
-    this.failPendingSends(ErrorCode.NOT_CONNECTED, 'disconnected')
-    this.setStatus('idle')
+    if (this.session.state !== 'idle') this.session.move('disconnect')
   }
 
-  /** Sends one request on the live session; NOT_CONNECTED when there is none. Never rejects. */
+  /** Sends one request on the signed-in session; NOT_CONNECTED when there is none. Never rejects. */
   request(op: string, args: Record<string, unknown>): Promise<Answer> {
-    if (this.connection === null || this.currentStatus !== 'connected') {
-      return Promise.resolve({ ok: false, code: ErrorCode.NOT_CONNECTED, message: 'not connected' })
-    }
-    return this.connection.request(op, args)
+    return this.liveRequest(op, args) ?? Promise.resolve(notConnected)
   }
 
   /**
-   * Sends a message. While offline it waits (up to SEND_GIVE_UP_MS) and goes out after the
-   * reconnect; a lost answer is retried with the same clientId. Never rejects.
+   * Sends a message. While offline it waits and goes out after the reconnect; see `Outbox`
+   * for what happens to it after. Never rejects.
    */
   send(message: OutgoingMessage, clientId = newClientId()): Promise<ImResult<Message>> {
-    if (this.token === null || this.currentStatus === 'rejected') {
-      return Promise.resolve(failure(ErrorCode.NOT_CONNECTED, 'not connected'))
-    }
-    return new Promise((resolve) => {
-      const pending: PendingSend = {
-        clientId,
-        message,
-        resolve,
-        isInFlight: false,
-        giveUp: setTimeout(() => this.settleSend(clientId, failure(ErrorCode.NETWORK_UNAVAILABLE, 'not sent')), SEND_GIVE_UP_MS),
-      }
-      this.pendingSends.set(clientId, pending)
-      void this.transmit(pending)
-    })
+    const { state } = this.session
+    if (state === 'idle' || state === 'rejected') return Promise.resolve(failure(ErrorCode.NOT_CONNECTED, 'not connected'))
+    return this.outbox.add(message, clientId)
   }
 
+  private liveRequest(op: string, args: Record<string, unknown>): Promise<Answer> | null {
+    const { connection } = this
+    return connection !== null && isSignedIn(this.session.state) ? connection.request(op, args) : null
+  }
+
+  /** What each state means for the timer, the socket, the sends and the status. */
+  private entered(from: SessionState, to: SessionState): void {
+    if (from === 'waiting' && this.reconnectTimer !== null) {
+      clearTimeout(this.reconnectTimer)
+      this.reconnectTimer = null
+    }
+    switch (to) {
+      case 'idle':
+        this.token = null
+        this.currentUserId = null
+        this.closeConnection()
+        this.outbox.failAll(ErrorCode.NOT_CONNECTED, 'disconnected')
+        break
+      case 'waiting':
+        this.closeConnection()
+        this.scheduleRetry()
+        break
+      case 'rejected':
+        this.closeConnection()
+        this.outbox.failAll(ErrorCode.NOT_CONNECTED, 'sign-in refused')
+        break
+      case 'connected':
+        this.reconnectAttempt = 0
+        this.outbox.flush()
+        break
+      default:
+        break
+    }
+    this.events.emit('state', to)
+    this.setStatus(this.statusOf(to))
+  }
+
+  private statusOf(state: SessionState): ConnectionStatus {
+    switch (state) {
+      case 'idle':
+      case 'rejected':
+        return state
+      case 'opening':
+      case 'signingIn':
+        return this.reconnectAttempt === 0 ? 'connecting' : 'reconnecting'
+      case 'syncing':
+      case 'connected':
+        return 'connected'
+      case 'waiting':
+        return 'reconnecting'
+    }
+  }
+
+  /** One attempt, from opening the socket to the end of the first sync. */
   private async attempt(): Promise<ImResult<{ userId: string }>> {
     const token = this.token
+    const attempt = ++this.attemptNumber
+    const isCurrent = (state: SessionState) => attempt === this.attemptNumber && this.session.state === state
     if (token === null) return failure(ErrorCode.NOT_CONNECTED, 'disconnected')
-    this.setStatus(this.reconnectAttempt === 0 ? 'connecting' : 'reconnecting')
-    const connection = await Connection.open(this.options.url, this.makeSocket, {
-      onPush: (raw) => this.receivePush(raw),
+    const connection: Connection | null = await Connection.open(this.options.url, this.makeSocket, {
+      onPush: (raw) => this.receivePush(connection, raw),
       onDrop: (code) => this.handleDrop(connection, code),
     })
-    if (this.token !== token) {
+    if (!isCurrent('opening')) {
       connection?.close()
       return failure(ErrorCode.NOT_CONNECTED, 'disconnected')
     }
     if (connection === null) {
-      this.scheduleReconnect()
+      this.session.move('unreachable')
       return failure(ErrorCode.NETWORK_UNAVAILABLE, 'cannot reach the IM service')
     }
     this.connection = connection
+    this.session.move('opened')
     const answer = await connection.request('connect', { appKey: this.options.appKey, token, clientInfo: 'velmora' })
     const result = fromAnswer(answer, decodeConnectAnswer)
     if (result.code !== 0 || result.data === undefined) {
-      if (AUTH_FAILURES.has(result.code)) this.reject(connection)
-      else this.dropAndRetry(connection)
+      if (isCurrent('signingIn')) this.session.move(AUTH_FAILURES.has(result.code) ? 'refused' : 'signInFailed')
       return failure(result.code, result.msg)
     }
-    this.currentUserId = result.data.userId
-    this.reconnectAttempt = 0
-    this.setStatus('connected')
-    this.startSequence(result.data.userId, result.data.seq)
-    await this.sync()
-    for (const pending of this.pendingSends.values()) void this.transmit(pending)
-    return success({ userId: result.data.userId })
+    if (!isCurrent('signingIn')) return failure(ErrorCode.NETWORK_UNAVAILABLE, 'connection lost')
+    const { userId, seq } = result.data
+    this.currentUserId = userId
+    this.session.move('signedIn')
+    this.startSequence(userId, seq)
+    await this.catchUp(connection)
+    return success({ userId })
   }
 
   private startSequence(userId: string, serviceSeq: number): void {
@@ -203,119 +239,69 @@ export class ImClient {
     this.events.emit('reset', undefined)
   }
 
-  private receivePush(raw: unknown): void {
+  private receivePush(connection: Connection | null, raw: unknown): void {
     const decoded = decode(raw, decodeEvent)
-    if (!decoded.ok || this.sequencer === null) return
-    if (this.isSyncing) {
-      this.sequencer.offer(decoded.value)
-      return
+    if (connection === null || connection !== this.connection || !decoded.ok || this.sequencer === null) return
+    // While syncing, the sync fills any gap the push leaves.
+    if (this.sequencer.offer(decoded.value) === 'held' && this.session.state === 'connected') {
+      this.session.move('gap')
+      void this.catchUp(connection)
     }
-    if (this.sequencer.offer(decoded.value) === 'held') void this.sync()
   }
 
-  /** Fetches events after the last applied seq until the service has no more and no gap is left. */
-  private async sync(): Promise<void> {
-    if (this.isSyncing || this.sequencer === null || this.connection === null) return
-    this.isSyncing = true
-    const connection = this.connection
+  /**
+   * In the state syncing: fetches events after the last applied seq until the service has
+   * no more and no gap is left, then moves to connected. A failed page ends the sync; the
+   * next gap starts another.
+   */
+  private async catchUp(connection: Connection): Promise<void> {
     const sequencer = this.sequencer
-    try {
-      for (;;) {
-        const answer = await connection.request('sync', { since: sequencer.lastSeq, limit: SYNC_PAGE_LIMIT })
-        const page = fromAnswer(answer, decodeSyncPage)
-        if (page.code !== 0 || page.data === undefined) return
-        const before = sequencer.lastSeq
-        const first = page.data.events[0]
-        if (first && first.seq > before + 1) {
-          // Events older than the service keeps were pruned: what they changed comes back
-          // with a fresh conversation list.
-          sequencer.restart(first.seq - 1)
-          this.events.emit('reset', undefined)
-        }
-        for (const event of page.data.events) sequencer.offer(event)
-        if (page.data.more) continue
-        // Pushes that came in during the sync may still leave a gap; go on while it shrinks.
-        if (!sequencer.hasGap || sequencer.lastSeq === before) return
+    const isCurrent = () => connection === this.connection && this.session.state === 'syncing'
+    if (sequencer === null) return
+    for (;;) {
+      const answer = await connection.request('sync', { since: sequencer.lastSeq, limit: SYNC_PAGE_LIMIT })
+      if (!isCurrent()) return
+      const page = fromAnswer(answer, decodeSyncPage)
+      if (page.code !== 0 || page.data === undefined) break
+      const before = sequencer.lastSeq
+      const first = page.data.events[0]
+      if (first && first.seq > before + 1) {
+        // Events older than the service keeps were pruned: what they changed comes back
+        // with a fresh conversation list.
+        sequencer.restart(first.seq - 1)
+        this.events.emit('reset', undefined)
       }
-    } finally {
-      this.isSyncing = false
+      for (const event of page.data.events) sequencer.offer(event)
+      if (page.data.more) continue
+      // Pushes that came in during the sync may still leave a gap; go on while it shrinks.
+      if (!sequencer.hasGap || sequencer.lastSeq === before) break
     }
-  }
-
-  private async transmit(pending: PendingSend): Promise<void> {
-    if (pending.isInFlight || this.connection === null || this.currentStatus !== 'connected') return
-    pending.isInFlight = true
-    const { message } = pending
-    const answer = await this.connection.request('sendMessage', {
-      conversationType: message.conversationType,
-      targetId: message.targetId,
-      messageType: message.messageType,
-      content: message.content,
-      clientId: pending.clientId,
-      isPersisted: message.isPersisted ?? true,
-      isCounted: message.isCounted ?? true,
-    })
-    pending.isInFlight = false
-    if (!answer.ok && (answer.code === ErrorCode.NETWORK_UNAVAILABLE || answer.code === ErrorCode.TIMEOUT)) {
-      // The service may have stored it; the same clientId makes the retry safe.
-      if (answer.code === ErrorCode.TIMEOUT) void this.transmit(pending)
-      return
-    }
-    this.settleSend(pending.clientId, fromAnswer(answer, decodeMessageAnswer))
-  }
-
-  private settleSend(clientId: string, result: ImResult<Message>): void {
-    const pending = this.pendingSends.get(clientId)
-    if (!pending) return
-    clearTimeout(pending.giveUp)
-    this.pendingSends.delete(clientId)
-    pending.resolve(result)
-  }
-
-  private failPendingSends(code: number, msg: string): void {
-    for (const clientId of [...this.pendingSends.keys()]) this.settleSend(clientId, failure(code, msg))
+    this.session.move('synced')
   }
 
   private handleDrop(connection: Connection | null, code: number): void {
-    if (connection !== this.connection) return
+    if (connection === null || connection !== this.connection) return
     this.connection = null
-    if (AUTH_FAILURES.has(code)) {
-      this.setStatus('rejected')
-      this.failPendingSends(ErrorCode.NOT_CONNECTED, 'sign-in refused')
-      return
-    }
-    this.scheduleReconnect()
+    this.session.move(AUTH_FAILURES.has(code) ? 'refused' : 'dropped')
   }
 
-  private dropAndRetry(connection: Connection): void {
-    connection.close()
-    if (this.connection === connection) this.connection = null
-    this.scheduleReconnect()
+  private closeConnection(): void {
+    this.connection?.close()
+    this.connection = null
   }
 
-  private reject(connection: Connection): void {
-    connection.close()
-    if (this.connection === connection) this.connection = null
-    this.setStatus('rejected')
-    this.failPendingSends(ErrorCode.NOT_CONNECTED, 'sign-in refused')
-  }
-
-  private scheduleReconnect(): void {
-    if (this.token === null || this.reconnectTimer !== null) return
-    this.setStatus('reconnecting')
+  private scheduleRetry(): void {
     const delay = this.reconnectDelay(this.reconnectAttempt)
     this.reconnectAttempt += 1
     this.reconnectTimer = setTimeout(() => {
       this.reconnectTimer = null
-      void this.attempt()
+      if (this.session.move('retry')) void this.attempt()
     }, delay)
   }
 
   private retryNow(): void {
-    if (this.reconnectTimer === null) return
-    clearTimeout(this.reconnectTimer)
-    this.reconnectTimer = null
-    void this.attempt()
+    if (this.session.state !== 'waiting') return
+    if (this.session.move('retry')) void this.attempt()
   }
 
   private setStatus(status: ConnectionStatus): void {

@@ -44,6 +44,8 @@ export interface ConnectionHandlers {
 export const PING_INTERVAL_MS = 20_000
 export const PING_TIMEOUT_MS = 10_000
 export const REQUEST_TIMEOUT_MS = 15_000
+/** The service closes the connection on a larger frame; such a request would drop it after every reconnect. */
+export const MAX_FRAME_BYTES = 256 * 1024
 
 interface PendingRequest {
   resolve(answer: Answer): void
@@ -95,6 +97,10 @@ export class Connection {
   request(op: string, args: Record<string, unknown> = {}, timeoutMs = REQUEST_TIMEOUT_MS): Promise<Answer> {
     if (this.isEnded) return Promise.resolve(networkFailure)
     const id = this.nextId++
+    const frame = JSON.stringify({ id, op, args })
+    if (new TextEncoder().encode(frame).length > MAX_FRAME_BYTES) {
+      return Promise.resolve({ ok: false, code: ErrorCode.TOO_LARGE, message: `${op}: request too large` })
+    }
     return new Promise((resolve) => {
       const timer = setTimeout(() => {
         this.pending.delete(id)
@@ -102,7 +108,7 @@ export class Connection {
       }, timeoutMs)
       this.pending.set(id, { resolve, timer })
       try {
-        this.socket.send(JSON.stringify({ id, op, args }))
+        this.socket.send(frame)
       } catch {
         this.end(1006)
       }

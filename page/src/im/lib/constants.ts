@@ -34,4 +34,6 @@ export const ErrorCode = {
   BAD_ANSWER: 30004,
   /** `init` was not called. */
   NOT_INITIALISED: 30005,
+  /** The request is larger than the service reads in one frame; it was not sent. */
+  TOO_LARGE: 30006,
 } as const

@@ -96,6 +96,20 @@ describe('KitCore', () => {
     expect(core.previewOf(core.conversations.get({ conversationType: 1, targetId: 'u2' })!)).toBe('yo')
   })
 
+  it('shows a send the service refuses as failed, and sends it no more after a reconnect', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const { core, service } = await setup()
+    const target = { conversationType: 1, targetId: 'u2' }
+    await core.selectConversation(target)
+    service.refusedOps.set('sendMessage', 4130)
+    expect((await core.sendMessage(target, new RongIMLib.TextMessage({ content: 'big' }))).code).toBe(4130)
+    expect(uids(core, 'u2')).toEqual([['', 'failed']])
+    service.live?.drop()
+    await vi.waitFor(() => expect(core.connectionStatus).toBe('connected'))
+    expect(service.sockets.flatMap((s) => s.frames).filter((f) => f.op === 'sendMessage')).toHaveLength(1)
+    expect(uids(core, 'u2')).toEqual([['', 'failed']])
+  })
+
   it('forwards to at most six valid targets', async () => {
     const { core, service } = await setup()
     await core.selectConversation({ conversationType: 1, targetId: 'u2' })

@@ -31,7 +31,13 @@ export async function startKit(core: KitCore, history: Message[] = []) {
       getConversationProfile: async (list) => list.map((c) => ({ ...c, name: c.targetId, portraitUri: '', memberCount: 0 })),
       getGroupMembers: async () => [],
     },
-    libOption: { appkey: 'velmoradev001', serviceUrl: 'ws://im.test', makeSocket: service.makeSocket, seqStore: { load: () => null, save: () => {} } },
+    libOption: {
+      appkey: 'velmoradev001',
+      serviceUrl: 'ws://im.test',
+      makeSocket: service.makeSocket,
+      seqStore: { load: () => null, save: () => {} },
+      reconnectDelayMs: () => 5,
+    },
     customDisplayMessage: { willDisplayMessages },
   })
   await RongIMLib.connect('good')

@@ -1,7 +1,10 @@
 import { describe, expect, it, vi } from 'vitest'
 import { ImClient } from '../client'
+import { MAX_FRAME_BYTES } from '../connection'
+import { ErrorCode } from '../constants'
 import type { ImEvent } from '../records'
 import type { SeqStore } from '../seq_store'
+import type { SessionState } from '../session_machine'
 import { FakeService } from './fake_service'
 
 function memorySeqStore(initial: Record<string, number> = {}): SeqStore & { values: Record<string, number> } {
@@ -15,20 +18,26 @@ function memorySeqStore(initial: Record<string, number> = {}): SeqStore & { valu
   }
 }
 
-function setup(initialSeq?: number, reconnectDelay = 5) {
+function setup(initialSeq?: number, delay = 5) {
   const service = new FakeService()
   const seqStore = memorySeqStore(initialSeq === undefined ? {} : { u1: initialSeq })
+  const reconnectDelay = vi.fn(() => delay)
   const client = new ImClient({
     url: 'ws://im.test',
     appKey: 'velmoradev001',
     seqStore,
     makeSocket: service.makeSocket,
-    reconnectDelayMs: () => reconnectDelay,
+    reconnectDelayMs: reconnectDelay,
   })
   const applied: ImEvent[] = []
+  const states: SessionState[] = []
   client.events.on('event', (event) => applied.push(event))
-  return { service, seqStore, client, applied, seqs: () => applied.map((e) => e.seq) }
+  client.events.on('state', (state) => states.push(state))
+  return { service, seqStore, client, applied, states, reconnectDelay, seqs: () => applied.map((e) => e.seq) }
 }
+
+const text = (content: string) => ({ conversationType: 1, targetId: 'u2', messageType: 'RC:TxtMsg', content: { content } })
+const sentFrames = (service: FakeService) => service.sockets.flatMap((s) => s.frames.filter((f) => f.op === 'sendMessage'))
 
 describe('ImClient', () => {
   it('connects, syncs what was missed since the stored seq, then applies live pushes in order', async () => {
@@ -96,9 +105,10 @@ describe('ImClient', () => {
     await client.connect('good')
     service.isUp = false
     service.live?.drop()
-    const sending = client.send({ conversationType: 1, targetId: 'u2', messageType: 'RC:TxtMsg', content: { content: 'later' } })
-    await new Promise((r) => setTimeout(r, 20))
-    expect(service.stored.size).toBe(0)
+    const sending = client.send(text('later'))
+    // A reconnect attempt failed while the send waited, and it did not go out.
+    await vi.waitFor(() => expect(service.sockets.length).toBeGreaterThan(2))
+    expect(sentFrames(service)).toEqual([])
     service.isUp = true
     expect((await sending).data?.content).toEqual({ content: 'later' })
   })
@@ -117,14 +127,89 @@ describe('ImClient', () => {
   })
 
   it('stops for good on a refused token and fails sends at once', async () => {
-    const { service, client } = setup()
+    const { service, client, reconnectDelay } = setup()
     service.token = 'other'
     const result = await client.connect('good')
     expect(result.code).toBe(4002)
     expect(client.status).toBe('rejected')
-    const send = await client.send({ conversationType: 1, targetId: 'u2', messageType: 'RC:TxtMsg', content: {} })
+    const send = await client.send(text('x'))
     expect(send.code).not.toBe(0)
-    await new Promise((r) => setTimeout(r, 20))
+    // No retry was ever timed, so no second socket can come.
+    expect(reconnectDelay).not.toHaveBeenCalled()
+    expect(service.sockets).toHaveLength(1)
+  })
+
+  it.each<[string, (service: FakeService, client: ImClient) => Promise<unknown>, SessionState[]]>([
+    ['a first connect', async (_s, client) => client.connect('good'), ['opening', 'signingIn', 'syncing', 'connected']],
+    [
+      'a service that is down at first',
+      async (service, client) => {
+        service.isUp = false
+        await client.connect('good')
+        service.isUp = true
+        await vi.waitFor(() => expect(client.status).toBe('connected'))
+      },
+      ['opening', 'waiting', 'opening', 'signingIn', 'syncing', 'connected'],
+    ],
+    [
+      'a refused token',
+      async (service, client) => {
+        service.token = 'other'
+        await client.connect('good')
+      },
+      ['opening', 'signingIn', 'rejected'],
+    ],
+    [
+      'a drop, a gap and a disconnect',
+      async (service, client) => {
+        await client.connect('good')
+        service.live?.drop()
+        await vi.waitFor(() => expect(client.status).toBe('connected'))
+        service.addMessage({}, false)
+        service.addMessage()
+        await vi.waitFor(() => expect(client.state).toBe('connected'))
+        client.disconnect()
+      },
+      ['opening', 'signingIn', 'syncing', 'connected', 'waiting', 'opening', 'signingIn', 'syncing', 'connected', 'syncing', 'connected', 'idle'],
+    ],
+    [
+      'a disconnect while the socket opens',
+      async (_s, client) => {
+        const connecting = client.connect('good')
+        client.disconnect()
+        expect((await connecting).code).not.toBe(0)
+      },
+      ['opening', 'idle'],
+    ],
+  ])('goes through its session states on %s', async (_case, run, expected) => {
+    const { service, client, states } = setup()
+    await run(service, client)
+    expect(states).toEqual(expected)
+  })
+
+  it('fails a send the service refuses at once, logs why, and never sends it again', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const { service, client } = setup()
+    await client.connect('good')
+    service.refusedOps.set('sendMessage', 4030)
+    const refused = await client.send(text('not a member'))
+    expect(refused.code).toBe(4030)
+    expect(warn).toHaveBeenCalledWith(expect.stringMatching(/^\[im\] send .+ failed for good: 4030 no$/))
+    service.refusedOps.delete('sendMessage')
+    service.live?.drop()
+    await vi.waitFor(() => expect(client.state).toBe('connected'))
+    expect((await client.send(text('next'))).code).toBe(0)
+    expect(sentFrames(service).map((f) => (f.args.content as { content: string }).content)).toEqual(['not a member', 'next'])
+  })
+
+  it('fails a send too large for one frame without sending it, so the connection stays up', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const { service, client } = setup()
+    await client.connect('good')
+    const result = await client.send(text('x'.repeat(MAX_FRAME_BYTES)))
+    expect(result.code).toBe(ErrorCode.TOO_LARGE)
+    expect(sentFrames(service)).toEqual([])
+    expect(client.state).toBe('connected')
     expect(service.sockets).toHaveLength(1)
   })
 

@@ -72,6 +72,8 @@ export class FakeService {
   token = 'good'
   /** Ops whose answers are swallowed (the answer is lost on the way). */
   readonly silentOps = new Set<string>()
+  /** Ops the service refuses, with the error code it answers. */
+  readonly refusedOps = new Map<string, number>()
   /** Answers for further operations, by op name. */
   readonly extraOps: Record<string, (args: Record<string, unknown>) => unknown> = {}
   private nextMessageId = 100
@@ -106,6 +108,11 @@ export class FakeService {
       if (!this.silentOps.has(frame.op)) socket.deliver({ id: frame.id, ok: true, result })
     }
     const fail = (code: number) => socket.deliver({ id: frame.id, ok: false, error: { code, message: 'no' } })
+    const refusal = this.refusedOps.get(frame.op)
+    if (refusal !== undefined) {
+      fail(refusal)
+      return
+    }
     switch (frame.op) {
       case 'connect':
         if (frame.args.token !== this.token) {
