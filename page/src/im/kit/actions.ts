@@ -2,6 +2,7 @@
 // service first and changes the stores only when the service agreed; none rejects.
 import { operations, type Conversation, type ImResult, type Message, type Target } from '../lib'
 import type { HistoryItem } from './history_store'
+import type { ReadMarks } from './read_marks'
 import type { ServiceEvents } from './service_events'
 import { notInitialised, type KitState } from './state'
 
@@ -9,6 +10,7 @@ export class Actions {
   constructor(
     private readonly state: KitState,
     private readonly serviceEvents: ServiceEvents,
+    private readonly readMarks: ReadMarks,
     private readonly closeOpen: () => void,
   ) {}
 
@@ -16,6 +18,7 @@ export class Actions {
   async removeConversation(target: Target): Promise<ImResult<null>> {
     const { client } = this.state
     if (client === null) return notInitialised()
+    this.readMarks.cancel(target)
     const result = await operations.removeConversation(client, target)
     this.state.conversations.remove(target)
     if (this.state.isOpen(target)) this.closeOpen()

@@ -51,9 +51,9 @@ export class KitCore {
   private readonly closeOpen = () => this.opening.close()
   readonly profiles = new ProfileCache(() => this.options?.service ?? null)
   private readonly serviceEvents = new ServiceEvents(this.state, this.readMarks, this.profiles, this.closeOpen)
-  private readonly actions = new Actions(this.state, this.serviceEvents, this.closeOpen)
+  private readonly actions = new Actions(this.state, this.serviceEvents, this.readMarks, this.closeOpen)
   private readonly sending = new Sending(this.state)
-  private readonly userSwitch = new UserSwitch(this.state, this.loading, this.closeOpen)
+  private readonly userSwitch = new UserSwitch(this.state, this.loading, this.readMarks, this.closeOpen)
   private options: KitOptions | null = null
 
   constructor() {

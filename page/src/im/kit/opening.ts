@@ -33,7 +33,9 @@ export class Opening {
   }
 
   close(): void {
-    if (this.state.openConversation === null) return
+    const closing = this.state.openConversation
+    if (closing === null) return
+    this.readMarks.flush(closing)
     this.state.openConversation = null
     this.state.changes.emit('open', null)
     this.bus.emit(CoreEvent.SWITCH_CONVERSATION, null)

@@ -32,6 +32,7 @@ export class ServiceEvents {
         if (this.state.isOpen(event.conversation)) this.readMarks.markRead(event.conversation)
         break
       case 'remove':
+        this.readMarks.cancel(event)
         this.state.conversations.remove(event)
         if (this.state.isOpen(event)) this.closeOpen()
         break

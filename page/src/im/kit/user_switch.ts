@@ -2,6 +2,7 @@
 // signing in wipes everything the last one saw; a refused sign-in closes the conversation.
 import type { ConnectionStatus } from '../lib'
 import type { Loading } from './loading'
+import type { ReadMarks } from './read_marks'
 import type { KitState } from './state'
 
 export class UserSwitch {
@@ -11,6 +12,7 @@ export class UserSwitch {
   constructor(
     private readonly state: KitState,
     private readonly loading: Loading,
+    private readonly readMarks: ReadMarks,
     private readonly closeOpen: () => void,
   ) {}
 
@@ -27,6 +29,8 @@ export class UserSwitch {
   }
 
   private forgetUser(): void {
+    // The marks still waiting belong to the last user; the client now speaks for another.
+    this.readMarks.cancelAll()
     this.closeOpen()
     this.state.forgetHistories()
     this.state.conversations.replaceAll([])

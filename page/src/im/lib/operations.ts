@@ -61,8 +61,9 @@ export async function deleteMessages(client: ImClient, of: Target, messageUIds: 
   return fromAnswer(await client.request('deleteMessages', { ...target(of), messageUIds }), nothing)
 }
 
-export async function clearUnread(client: ImClient, of: Target): Promise<ImResult<Conversation>> {
-  return fromAnswer(await client.request('clearUnread', target(of)), decodeConversationAnswer)
+/** Marks the conversation read up to the message sent at `upTo` (ms, inclusive). */
+export async function clearUnread(client: ImClient, of: Target, upTo: number): Promise<ImResult<Conversation>> {
+  return fromAnswer(await client.request('clearUnread', { ...target(of), upTo }), decodeConversationAnswer)
 }
 
 export async function setTop(client: ImClient, of: Target, isTop: boolean): Promise<ImResult<Conversation>> {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as RongIMLib from '../../lib'
 import type { Message } from '../../lib'
-import { message } from '../../lib/tests/fake_service'
+import { message, type FakeService } from '../../lib/tests/fake_service'
 import { KitCore } from '../core'
 import { startKit } from './kit_fixture'
 
@@ -16,6 +16,7 @@ beforeEach(() => {
 })
 
 afterEach(() => {
+  vi.useRealTimers()
   RongIMLib.resetForTests()
 })
 
@@ -83,6 +84,39 @@ describe('KitCore', () => {
     expect(switches).toHaveBeenLastCalledWith(null)
     service.addMessage({ targetId: 'u2' })
     expect(core.conversations.get(target)?.unreadMessageCount).toBe(1)
+  })
+
+  describe('read marks', () => {
+    const target = { conversationType: 1, targetId: 'u2' }
+    const marks = (service: FakeService) =>
+      service.sockets.flatMap((s) => s.frames).filter((f) => f.op === 'clearUnread').map((f) => f.args)
+
+    async function openWithBurst() {
+      const { service, core } = await setup()
+      await core.selectConversation(target)
+      vi.useFakeTimers()
+      for (const sentTime of [1001, 1002, 1003]) service.addMessage({ targetId: 'u2', sentTime })
+      return { service, core }
+    }
+
+    it('are sent once a burst in the open conversation is over, up to the newest message shown', async () => {
+      const { service } = await openWithBurst()
+      await vi.advanceTimersByTimeAsync(299)
+      expect(marks(service)).toEqual([])
+      await vi.advanceTimersByTimeAsync(1)
+      expect(marks(service)).toEqual([{ ...target, upTo: 1003 }])
+    })
+
+    it('go out at once when the conversation closes, so that later messages stay unread', async () => {
+      const { service, core } = await openWithBurst()
+      await vi.advanceTimersByTimeAsync(100)
+      core.closeConversation()
+      expect(marks(service)).toEqual([{ ...target, upTo: 1003 }])
+      for (const sentTime of [1004, 1005]) service.addMessage({ targetId: 'u2', sentTime })
+      await vi.advanceTimersByTimeAsync(1000)
+      expect(marks(service)).toHaveLength(1)
+      expect(core.conversations.get(target)?.unreadMessageCount).toBe(2)
+    })
   })
 
   it('shows an own message at once as sending, then once as sent', async () => {
