@@ -30,16 +30,21 @@ function removeKickedGroup(conversationType: number, targetId: string, operator:
 }
 
 /**
- * Reacts to a kick notice naming the signed-in user. Only a notice new to this client acts:
- * one drawn again from the history must not remove a group the user has since rejoined.
+ * Reacts to a kick notice naming the signed-in user. Only a notice the service sent itself
+ * acts (any member can send a message of the notice's type), and only one new to this
+ * client: one drawn again from the history must not remove a group the user has since rejoined.
  */
-function reactToKick(content: Content, conversationType: number, targetId: string, origin: DisplayOrigin): void {
+function reactToKick(content: Content, conversationType: number, targetId: string, origin: DisplayOrigin, isSystemMessage: boolean): void {
   try {
     if (content.operation !== 'Kicked' || !isRecord(content.data)) return
     const { operatorNickname, targetUserIds, targetUserDisplayNames } = content.data
     logDebug('收到踢出群成员指令:', content.operation, operatorNickname, targetUserIds, targetUserDisplayNames, conversationType, targetId)
     if (!Array.isArray(targetUserIds) || window.curUser === undefined || !targetUserIds.includes(window.curUser)) return
     if (origin !== 'live') return
+    if (!isSystemMessage) {
+      logError('忽略非系统发送的踢出通知:', conversationType, targetId)
+      return
+    }
     logDebug('当前用户被踢出群聊，准备删除会话')
     const operator = typeof operatorNickname === 'string' && operatorNickname !== '' ? operatorNickname : '管理员'
     setTimeout(() => removeKickedGroup(conversationType, targetId, operator), KICK_REACTION_DELAY_MS)
@@ -59,9 +64,10 @@ export function willDisplayMessages(
   targetId: string,
   messageType: string,
   origin: DisplayOrigin = 'live',
+  isSystemMessage = false,
 ): Content {
   logDebug('消息接收前回调:', content, conversationType, targetId, messageType)
-  if (messageType === GROUP_NOTICE_TYPE) reactToKick(content, conversationType, targetId, origin)
+  if (messageType === GROUP_NOTICE_TYPE) reactToKick(content, conversationType, targetId, origin, isSystemMessage)
   return withoutEncryptedMark(content, messageType)
 }
 

@@ -27,7 +27,7 @@ afterEach(() => {
 
 describe('willDisplayMessages', () => {
   it('removes the group, reloads the list, closes it and tells the user one second after a live kick naming the user', () => {
-    willDisplayMessages(kick(['u3']), 3, 'g1', 'ST:GrpNtf', 'live')
+    willDisplayMessages(kick(['u3']), 3, 'g1', 'ST:GrpNtf', 'live', true)
     vi.advanceTimersByTime(999)
     expect(kitCore.removeConversation).not.toHaveBeenCalled()
     vi.advanceTimersByTime(1)
@@ -37,20 +37,21 @@ describe('willDisplayMessages', () => {
   })
 
   it.each([
-    ['drawn again from the history', kick(['u3']), 'history'],
-    ['naming other users only', kick(['u4']), 'live'],
-    ['of another operation', { operation: 'Add', data: { targetUserIds: ['u3'] } }, 'live'],
-    ['without a data record', { operation: 'Kicked' }, 'live'],
-    ['with a malformed id list', kick('u3'), 'live'],
-  ] as const)('ignores a kick notice %s', (_case, content, origin) => {
-    expect(willDisplayMessages({ ...content }, 3, 'g1', 'ST:GrpNtf', origin)).toEqual(content)
+    ['drawn again from the history', kick(['u3']), 'history', true],
+    ['sent by a member, not the service', kick(['u3']), 'live', false],
+    ['naming other users only', kick(['u4']), 'live', true],
+    ['of another operation', { operation: 'Add', data: { targetUserIds: ['u3'] } }, 'live', true],
+    ['without a data record', { operation: 'Kicked' }, 'live', true],
+    ['with a malformed id list', kick('u3'), 'live', true],
+  ] as const)('ignores a kick notice %s', (_case, content, origin, isSystemMessage) => {
+    expect(willDisplayMessages({ ...content }, 3, 'g1', 'ST:GrpNtf', origin, isSystemMessage)).toEqual(content)
     vi.advanceTimersByTime(2000)
     expect(kitCore.removeConversation).not.toHaveBeenCalled()
     expect(ElMessage.warning).not.toHaveBeenCalled()
   })
 
   it('names the administrator when the notice has no operator', () => {
-    willDisplayMessages(kick(['u3'], ''), 3, 'g1', 'ST:GrpNtf', 'live')
+    willDisplayMessages(kick(['u3'], ''), 3, 'g1', 'ST:GrpNtf', 'live', true)
     vi.advanceTimersByTime(1000)
     expect(ElMessage.warning).toHaveBeenCalledWith('您已被 管理员 踢出群聊')
   })

@@ -9,7 +9,7 @@ function runHook(hook: DisplayHook | SendHook | undefined, message: Message, ori
   // Hooks may edit the record they are given; they get a copy so the message stays intact.
   const copy = structuredClone(message.content)
   try {
-    const result = hook(copy, message.conversationType, message.targetId, message.messageType, origin)
+    const result = hook(copy, message.conversationType, message.targetId, message.messageType, origin, message.isSystemMessage)
     return isRecord(result) ? result : message.content
   } catch (error) {
     console.error('[kit] display hook failed:', error)

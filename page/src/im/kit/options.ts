@@ -65,6 +65,8 @@ export type DisplayHook = (
   targetId: string,
   messageType: string,
   origin: DisplayOrigin,
+  /** The service sent it itself (a notice of the business server), not a user. */
+  isSystemMessage: boolean,
 ) => Record<string, unknown>
 
 export type SendHook = (

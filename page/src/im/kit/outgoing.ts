@@ -35,5 +35,6 @@ export function draftMessage(target: Target, message: BaseMessage, clientId: str
     isPersisted: message.isPersisted,
     isCounted: message.isCounted,
     isRecalled: false,
+    isSystemMessage: false,
   }
 }

@@ -68,7 +68,8 @@ export class ServiceEvents {
     // The display hook sees every new message, drawn now or not (it reacts to notices).
     if (history) history.merge([message], 'live')
     else this.state.pipeline.prepareMessage(message, 'live')
-    if (message.messageType === GROUP_NOTICE_TYPE) this.profiles.forgetGroup(message.targetId)
+    // Only the service's own notices change a group; a member could send the same type.
+    if (message.messageType === GROUP_NOTICE_TYPE && message.isSystemMessage) this.profiles.forgetGroup(message.targetId)
     this.state.conversations.applyMessage(message, { isOpen, userId: this.state.userId })
     if (isOpen && message.messageDirection === 2 && message.isCounted) this.readMarks.markRead(message, true)
     if (history) this.state.messagesChanged(message)

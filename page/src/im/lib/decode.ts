@@ -56,6 +56,11 @@ export function boolean(raw: Record<string, unknown>, key: string): boolean {
   return value
 }
 
+/** False when absent; any other type than a boolean is refused. */
+export function optionalBoolean(raw: Record<string, unknown>, key: string): boolean {
+  return raw[key] === undefined ? false : boolean(raw, key)
+}
+
 export function list<T>(raw: Record<string, unknown>, key: string, item: Decoder<T>): T[] {
   const value = raw[key]
   if (!Array.isArray(value)) fail(`${key}: not a list`)

@@ -1,5 +1,5 @@
 // The service's records (docs/im-protocol.md, "Records" and "Sync") and their decoders.
-import { boolean, fail, list, number, optionalString, record, string } from './decode'
+import { boolean, fail, list, number, optionalBoolean, optionalString, record, string } from './decode'
 
 export interface Target {
   conversationType: number
@@ -19,6 +19,8 @@ export interface Message extends Target {
   isPersisted: boolean
   isCounted: boolean
   isRecalled: boolean
+  /** Sent by the service itself on behalf of the business server (group notices); no client can set it. */
+  isSystemMessage: boolean
 }
 
 export interface Conversation extends Target {
@@ -76,6 +78,7 @@ export function decodeMessage(raw: unknown): Message {
     isPersisted: boolean(r, 'isPersisted'),
     isCounted: boolean(r, 'isCounted'),
     isRecalled: boolean(r, 'isRecalled'),
+    isSystemMessage: optionalBoolean(r, 'isSystemMessage'),
   }
 }
 

@@ -37,6 +37,14 @@ describe('KitCore', () => {
     expect(willDisplayMessages.mock.calls.map((c) => c[4])).toEqual(['history', 'live'])
   })
 
+  it('tells the display hook which messages the service sent itself', async () => {
+    const { service, willDisplayMessages } = await setup()
+    const notice = { messageType: 'ST:GrpNtf', conversationType: 3, targetId: 'g1', content: { operation: 'Kicked' } }
+    service.addMessage({ ...notice, isSystemMessage: true })
+    service.addMessage(notice)
+    expect(willDisplayMessages.mock.calls.map((c) => c[5])).toEqual([true, false])
+  })
+
   it('counts unread messages of other conversations and clears them on opening', async () => {
     const { service, core } = await setup()
     service.addMessage({ targetId: 'u3' })

@@ -58,6 +58,7 @@ export function message(overrides: Partial<Message> = {}): Message {
     isPersisted: true,
     isCounted: true,
     isRecalled: false,
+    isSystemMessage: false,
     ...overrides,
   }
 }
