@@ -1,4 +1,4 @@
-import { isRecord, optionalString, stringArrayOrNull, stringMap, type Decoded } from './decode'
+import { isRecord, stringMapOrEmpty, stringOrNull, stringsOrNull, type Decoded } from './decode'
 
 export type HttpMethod = 'get' | 'post' | 'put' | 'patch' | 'delete'
 
@@ -31,11 +31,11 @@ export function decodeApiResponse(value: unknown): Decoded<ApiResponse> {
     value: {
       success: value.success === true,
       data: value.data ?? null,
-      headers: isRecord(value.headers) ? stringMap(value.headers) : null,
-      cookies: stringArrayOrNull(value.cookies),
-      message: optionalString(value.message),
-      error: optionalString(value.error),
-      details: optionalString(value.details),
+      headers: isRecord(value.headers) ? stringMapOrEmpty(value.headers) : null,
+      cookies: stringsOrNull(value.cookies),
+      message: stringOrNull(value.message),
+      error: stringOrNull(value.error),
+      details: stringOrNull(value.details),
     },
   }
 }

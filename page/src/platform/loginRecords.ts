@@ -1,4 +1,4 @@
-import { isRecord, optionalString } from './decode'
+import { isRecord, stringOrNull } from './decode'
 
 /** The argument of the native command `login_api`: the login form as typed. */
 export interface LoginRequest {
@@ -32,7 +32,7 @@ function decodeLoginResult(value: unknown): LoginResult | null {
 export function decodeLoginResponse(value: unknown): LoginResponse {
   if (!isRecord(value)) return { code: null, result: null, message: null }
   const code = typeof value.code === 'number' || typeof value.code === 'string' ? value.code : null
-  return { code, result: decodeLoginResult(value.result), message: optionalString(value.message) }
+  return { code, result: decodeLoginResult(value.result), message: stringOrNull(value.message) }
 }
 
 /** A sign-in reply that signed the user in: code 200 (number or text) and a usable result. */

@@ -1,6 +1,6 @@
 // Runs the page's filters and hooks for the kit, guarding it against their failures: a
 // hook that throws or returns something unusable leaves the content as it was.
-import { isRecord } from '../lib/decode'
+import { isRecord } from '../../platform/decode'
 import type { Conversation, Message } from '../lib'
 import type { CustomDisplayMessage, CustomIntercept, DisplayHook, DisplayOrigin, SendHook } from './options'
 

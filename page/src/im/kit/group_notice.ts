@@ -1,5 +1,5 @@
 // Text of the business side's group notices ("ST:GrpNtf").
-import { isRecord } from '../lib/decode'
+import { isRecord } from '../../platform/decode'
 
 function names(data: Record<string, unknown>): string {
   const list = Array.isArray(data.targetUserDisplayNames) ? data.targetUserDisplayNames : data.targetUserIds

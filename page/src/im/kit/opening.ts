@@ -1,7 +1,7 @@
 // The open conversation: opening one loads its history and reads it; closing one makes
 // what arrives count as unread again. Both are announced on the bus for the page.
 import { newConversation, type Conversation, type Target } from '../lib'
-import { decode, isRecord } from '../lib/decode'
+import { decode, isRecord } from '../../platform/decode'
 import { decodeConversation } from '../lib/records'
 import { CoreEvent, type EventBus } from './bus'
 import type { Loading } from './loading'

@@ -5,7 +5,7 @@
 // moves the machine, so a late answer of an old socket changes nothing.
 import { ErrorCode } from './constants'
 import { Connection, browserSocket, type Answer, type SocketFactory } from './connection'
-import { decode } from './decode'
+import { decode } from '../../platform/decode'
 import { EventSequencer } from './event_sequencer'
 import { Listeners } from './listeners'
 import { Outbox, type OutgoingMessage } from './outbox'

@@ -2,7 +2,7 @@
 // pushes handed on, and a ping that notices a dead connection (a browser cannot see
 // WebSocket ping frames). Knows nothing about users, seq or reconnecting.
 import { ErrorCode } from './constants'
-import { isRecord } from './decode'
+import { isRecord } from '../../platform/decode'
 
 /** The part of the browser's WebSocket this module uses; tests hand in a fake. */
 export interface SocketLike {

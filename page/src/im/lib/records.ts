@@ -1,5 +1,14 @@
 // The service's records (docs/im-protocol.md, "Records" and "Sync") and their decoders.
-import { boolean, fail, list, number, optionalBoolean, optionalString, record, string } from './decode'
+import {
+  booleanField,
+  flagField,
+  listField,
+  nullableStringField,
+  numberField,
+  recordOf,
+  refuse,
+  stringField,
+} from '../../platform/decode'
 
 export interface Target {
   conversationType: number
@@ -63,48 +72,48 @@ export function targetKey(target: Target): string {
 }
 
 export function decodeMessage(raw: unknown): Message {
-  const r = record(raw, 'message')
+  const r = recordOf(raw, 'message')
   return {
-    messageUId: string(r, 'messageUId'),
-    messageId: number(r, 'messageId'),
-    clientId: optionalString(r, 'clientId'),
-    conversationType: number(r, 'conversationType'),
-    targetId: string(r, 'targetId'),
-    senderUserId: string(r, 'senderUserId'),
-    messageType: string(r, 'messageType'),
-    content: record(r.content, 'content'),
-    sentTime: number(r, 'sentTime'),
-    messageDirection: number(r, 'messageDirection'),
-    isPersisted: boolean(r, 'isPersisted'),
-    isCounted: boolean(r, 'isCounted'),
-    isRecalled: boolean(r, 'isRecalled'),
-    isSystemMessage: optionalBoolean(r, 'isSystemMessage'),
+    messageUId: stringField(r, 'messageUId'),
+    messageId: numberField(r, 'messageId'),
+    clientId: nullableStringField(r, 'clientId'),
+    conversationType: numberField(r, 'conversationType'),
+    targetId: stringField(r, 'targetId'),
+    senderUserId: stringField(r, 'senderUserId'),
+    messageType: stringField(r, 'messageType'),
+    content: recordOf(r.content, 'content'),
+    sentTime: numberField(r, 'sentTime'),
+    messageDirection: numberField(r, 'messageDirection'),
+    isPersisted: booleanField(r, 'isPersisted'),
+    isCounted: booleanField(r, 'isCounted'),
+    isRecalled: booleanField(r, 'isRecalled'),
+    isSystemMessage: flagField(r, 'isSystemMessage'),
   }
 }
 
 export function decodeConversation(raw: unknown): Conversation {
-  const r = record(raw, 'conversation')
+  const r = recordOf(raw, 'conversation')
   return {
-    conversationType: number(r, 'conversationType'),
-    targetId: string(r, 'targetId'),
+    conversationType: numberField(r, 'conversationType'),
+    targetId: stringField(r, 'targetId'),
     channelId: typeof r.channelId === 'string' ? r.channelId : '',
     latestMessage: r.latestMessage === null || r.latestMessage === undefined ? null : decodeMessage(r.latestMessage),
-    unreadMessageCount: number(r, 'unreadMessageCount'),
-    hasMentioned: boolean(r, 'hasMentioned'),
-    isTop: boolean(r, 'isTop'),
-    isDoNotDisturb: boolean(r, 'isDoNotDisturb'),
-    operationTime: number(r, 'operationTime'),
+    unreadMessageCount: numberField(r, 'unreadMessageCount'),
+    hasMentioned: booleanField(r, 'hasMentioned'),
+    isTop: booleanField(r, 'isTop'),
+    isDoNotDisturb: booleanField(r, 'isDoNotDisturb'),
+    operationTime: numberField(r, 'operationTime'),
   }
 }
 
 function decodeUId(raw: unknown): string {
-  if (typeof raw !== 'string') fail('messageUIds: not a list of strings')
+  if (typeof raw !== 'string') refuse('messageUIds: not a list of strings')
   return raw
 }
 
 export function decodeEvent(raw: unknown): ImEvent {
-  const r = record(raw, 'event')
-  const seq = number(r, 'seq')
+  const r = recordOf(raw, 'event')
+  const seq = numberField(r, 'seq')
   switch (r.type) {
     case 'message':
     case 'recall':
@@ -113,16 +122,16 @@ export function decodeEvent(raw: unknown): ImEvent {
       return {
         seq,
         type: 'delete',
-        conversationType: number(r, 'conversationType'),
-        targetId: string(r, 'targetId'),
-        messageUIds: list(r, 'messageUIds', decodeUId),
+        conversationType: numberField(r, 'conversationType'),
+        targetId: stringField(r, 'targetId'),
+        messageUIds: listField(r, 'messageUIds', decodeUId),
       }
     case 'conversation':
       return { seq, type: 'conversation', conversation: decodeConversation(r.conversation) }
     case 'remove':
-      return { seq, type: 'remove', conversationType: number(r, 'conversationType'), targetId: string(r, 'targetId') }
+      return { seq, type: 'remove', conversationType: numberField(r, 'conversationType'), targetId: stringField(r, 'targetId') }
     default:
-      if (typeof r.type !== 'string') fail('type: not a string')
+      if (typeof r.type !== 'string') refuse('type: not a string')
       return { seq, type: 'unknown' }
   }
 }
@@ -134,29 +143,29 @@ export interface SyncPage {
 }
 
 export function decodeSyncPage(raw: unknown): SyncPage {
-  const r = record(raw, 'sync')
-  return { events: list(r, 'events', decodeEvent), more: boolean(r, 'more'), seq: number(r, 'seq') }
+  const r = recordOf(raw, 'sync')
+  return { events: listField(r, 'events', decodeEvent), more: booleanField(r, 'more'), seq: numberField(r, 'seq') }
 }
 
 export function decodeConnectAnswer(raw: unknown): { userId: string; seq: number } {
-  const r = record(raw, 'connect')
-  return { userId: string(r, 'userId'), seq: number(r, 'seq') }
+  const r = recordOf(raw, 'connect')
+  return { userId: stringField(r, 'userId'), seq: numberField(r, 'seq') }
 }
 
 export function decodeConversationPage(raw: unknown): { conversations: Conversation[]; hasMore: boolean } {
-  const r = record(raw, 'conversation list')
-  return { conversations: list(r, 'conversations', decodeConversation), hasMore: boolean(r, 'hasMore') }
+  const r = recordOf(raw, 'conversation list')
+  return { conversations: listField(r, 'conversations', decodeConversation), hasMore: booleanField(r, 'hasMore') }
 }
 
 export function decodeHistoryPage(raw: unknown): { messages: Message[]; hasMore: boolean } {
-  const r = record(raw, 'history')
-  return { messages: list(r, 'messages', decodeMessage), hasMore: boolean(r, 'hasMore') }
+  const r = recordOf(raw, 'history')
+  return { messages: listField(r, 'messages', decodeMessage), hasMore: booleanField(r, 'hasMore') }
 }
 
 export function decodeMessageAnswer(raw: unknown): Message {
-  return decodeMessage(record(raw, 'answer').message)
+  return decodeMessage(recordOf(raw, 'answer').message)
 }
 
 export function decodeConversationAnswer(raw: unknown): Conversation {
-  return decodeConversation(record(raw, 'answer').conversation)
+  return decodeConversation(recordOf(raw, 'answer').conversation)
 }

@@ -1,7 +1,7 @@
 // The reply shape of every library call: code 0 with data, or a failure code with a text.
 import { ErrorCode } from './constants'
 import type { Answer } from './connection'
-import { decode, type Decoder } from './decode'
+import { decode, type Decoder } from '../../platform/decode'
 
 export type ImResult<T> = { code: 0; msg: string; data: T } | { code: number; msg: string; data?: undefined }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { decode } from '../decode'
+import { decode } from '../../../platform/decode'
 import { decodeMessage } from '../records'
 import { message } from './fake_service'
 
