@@ -73,8 +73,11 @@ export const isRelogin = { show: false }
 export const SESSION_EXPIRED = '无效的会话，或者会话已过期，请重新登录。'
 export const OTHER_CODE_REJECTION = 'error'
 
-function queryTextWithoutTrailingAmpersand(params: Record<string, unknown>): string {
-  return tansParams(params).slice(0, -1)
+/** A GET's parameters move into the URL's query (blank ones left out); other methods keep them for the native query. */
+function withQueryInUrl(config: RequestConfig): RequestConfig {
+  if ((config.method ?? 'get') !== 'get' || config.params === undefined) return config
+  const query = tansParams(config.params).slice(0, -1)
+  return { ...config, url: query === '' ? config.url : `${config.url}?${query}`, params: {} }
 }
 
 /** Query parameters as the native command takes them: text values only. */
@@ -103,7 +106,8 @@ async function runResponseHandlers(response: ClientResponse): Promise<unknown> {
   return current
 }
 
-function keepReplyCookies(cookies: string[] | null, headers: Record<string, string> | null): void {
+/** The session's cookies and auth header, from every reply that carries them. */
+function keepReplyCredentials(cookies: string[] | null, headers: Record<string, string> | null): void {
   if (cookies !== null && cookies.length > 0) {
     logDebug('响应中的 Cookie:', cookies.map(maskCookieText))
     setCookies(cookies)
@@ -123,19 +127,13 @@ function buildApiRequest(config: RequestConfig): ApiRequest {
   } else {
     logDebug('未找到处理后的 Cookie')
   }
-  const apiRequest: ApiRequest = {
+  return {
     url: config.url.startsWith('http') ? config.url : base + config.url,
     method,
     headers,
     params: wireParams(config.params),
     data: config.data ?? {},
   }
-  const query = method === 'get' ? queryTextWithoutTrailingAmpersand(config.params ?? {}) : ''
-  if (query !== '') {
-    apiRequest.url += `?${query}`
-    apiRequest.params = {}
-  }
-  return apiRequest
 }
 
 /** What a business call yields: the envelope, and the reply's raw cookies for callers that sign in. */
@@ -159,7 +157,7 @@ export async function requestWithCookies(config: RequestConfig): Promise<Envelop
         `请求失败: ${message ?? '未知错误'}\n错误: ${error ?? '无详细错误信息'}\n详情: ${details ?? '无详细信息'}`,
       )
     }
-    keepReplyCookies(cookies, headers)
+    keepReplyCredentials(cookies, headers)
     const response: ClientResponse = { data, status: 200, statusText: 'OK', headers: headers ?? {}, config: handled }
     const envelope = decodeEnvelope(await runResponseHandlers(response))
     return { envelope, cookies: cookies ?? [] }
@@ -249,20 +247,10 @@ interceptors.request.use((config) => {
   } else {
     logDebug('未找到 rong_auth_cookie')
   }
-  if (handled.method === 'get' && handled.params !== undefined) {
-    const url = `${handled.url}?${tansParams(handled.params)}`.slice(0, -1)
-    handled = { ...handled, url, params: {} }
-  }
-  return handled
+  return withQueryInUrl(handled)
 })
 
-interceptors.response.use((value) => {
-  if (!isRecord(value)) return value
-  const headers = isRecord(value.headers) ? value.headers : {}
-  const authHeader = headers[AUTH_COOKIE_KEY]
-  if (typeof authHeader === 'string') setAuth(authHeader)
-  return handleBusinessCode(decodeEnvelope(value.data))
-})
+interceptors.response.use((value) => (isRecord(value) ? handleBusinessCode(decodeEnvelope(value.data)) : value))
 
 /** Callable like the client itself: `service(config)` is `request(config)`. */
 const service = Object.assign((config: RequestConfig) => request(config), {
