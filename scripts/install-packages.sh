@@ -17,6 +17,9 @@ packages=(
   fonts-wqy-zenhei fonts-liberation
   # page build
   nodejs
+  # package checks: Debian's package checker, the desktop-entry and AppStream validators,
+  # and the manual-page formatter that lintian runs
+  lintian desktop-file-utils appstream man-db
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: C++ (ctest), page (vitest), fuzzing (bounded), end to end.
+# Sets up and runs every test: C++ (ctest), the Debian package, page (vitest), fuzzing
+# (bounded), end to end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,7 @@ run() {
   "$@" || status=1
 }
 run ctest --test-dir build --output-on-failure -j2
+run bash tests/packaging/check-package.sh build
 run bash -c 'cd page && npx vitest run'
 if [ -x scripts/fuzz.sh ]; then
   run bash scripts/fuzz.sh
