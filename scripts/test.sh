@@ -11,6 +11,7 @@ run() {
   "$@" || status=1
 }
 run ctest --test-dir build --output-on-failure -j2
+run node --test tests/packaging/
 run bash tests/packaging/check-package.sh build
 run bash -c 'cd page && npx vitest run'
 if [ -x scripts/fuzz.sh ]; then

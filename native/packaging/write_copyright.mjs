@@ -48,7 +48,7 @@ function hasCode(directory) {
     if (entry.isDirectory()) {
       return entry.name !== 'node_modules' && hasCode(join(directory, entry.name));
     }
-    return codeFilePattern.test(entry.name) && !entry.name.endsWith('.d.ts');
+    return codeFilePattern.test(entry.name);
   });
 }
 

@@ -40,6 +40,13 @@ dpkg -x "$dbgsym" "$root"
 echo "--> the devstack stays out"
 if dpkg -c "$deb" | grep -q devstack; then fail "the user package contains the devstack"; fi
 
+echo "--> the copyright file names the page's libraries"
+copyright="$root/usr/share/doc/velmora/copyright"
+for library in $(node -p "Object.keys(require('./page/package.json').dependencies).join(' ')"); do
+  grep -qxF "Files: page/node_modules/$library/*" "$copyright" ||
+    fail "the copyright file has no paragraph for $library"
+done
+
 echo "--> debug symbols"
 # The executable is stripped and its symbols sit under its build id in the -dbgsym package.
 build_id=$(readelf -n "$root/usr/bin/velmora" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
@@ -54,8 +61,10 @@ readelf -S "$debug_file" 2>/dev/null | grep -qF .debug_info ||
 echo "--> desktop entry and metainfo"
 desktop_files=("$root"/usr/share/applications/*.desktop)
 metainfo_files=("$root"/usr/share/metainfo/*.metainfo.xml)
-[ "${#desktop_files[@]}" -eq 1 ] && [ -f "${desktop_files[0]}" ] || fail "expected one desktop entry"
-[ "${#metainfo_files[@]}" -eq 1 ] && [ -f "${metainfo_files[0]}" ] || fail "expected one metainfo file"
+[ "${#desktop_files[@]}" -eq 1 ] && [ -f "${desktop_files[0]}" ] ||
+  fail "expected one desktop entry"
+[ "${#metainfo_files[@]}" -eq 1 ] && [ -f "${metainfo_files[0]}" ] ||
+  fail "expected one metainfo file"
 desktop-file-validate "${desktop_files[0]}"
 appstreamcli validate --no-net --pedantic "${metainfo_files[0]}"
 # Whole-tree check: the metainfo's launchable names the installed desktop entry and its icon.

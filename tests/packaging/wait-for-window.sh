@@ -25,7 +25,10 @@ trap stop_program EXIT
 deadline=$((SECONDS + timeout_seconds))
 until window=$(xdotool search --onlyvisible --classname "^${window_class}\$" 2>/dev/null); do
   kill -0 "$pid" 2>/dev/null || { echo "$program exited before its window appeared"; exit 1; }
-  [ "$SECONDS" -lt "$deadline" ] || { echo "no $window_class window after $timeout_seconds s"; exit 1; }
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    echo "no $window_class window after $timeout_seconds s"
+    exit 1
+  fi
   xdotool sleep 0.2
 done
 echo "window: $(xdotool getwindowname "$(head -n 1 <<<"$window")")"
