@@ -4,7 +4,10 @@
 //   refused by the service         -> failed at once and never sent again: an error answer
 //                                     would come back after every reconnect;
 //   connection lost before answer  -> waits and goes out again after the reconnect (the
-//                                     service keeps one copy per clientId);
+//                                     service keeps one copy per clientId), but failed
+//                                     once it was in flight at MAX_DROPS_IN_FLIGHT drops:
+//                                     a frame the service closes the session on (or
+//                                     dies of) would otherwise drop every reconnect;
 //   no answer in time              -> sent again at once with the same clientId;
 //   session ended or refused       -> failed.
 import { ErrorCode } from './constants'
@@ -22,6 +25,7 @@ export interface OutgoingMessage extends Target {
 
 /** How long a send may wait for a connection before it is reported as failed. */
 export const SEND_GIVE_UP_MS = 60_000
+export const MAX_DROPS_IN_FLIGHT = 3
 
 /** Sends one request on the signed-in session; null when there is none. */
 export type LiveRequest = (op: string, args: Record<string, unknown>) => Promise<Answer> | null
@@ -32,11 +36,7 @@ interface PendingSend {
   resolve(result: ImResult<Message>): void
   giveUp: ReturnType<typeof setTimeout>
   isInFlight: boolean
-}
-
-/** Answers that say nothing about the send itself: the service may or may not have it. */
-function isLostAnswer(answer: Answer): boolean {
-  return !answer.ok && (answer.code === ErrorCode.NETWORK_UNAVAILABLE || answer.code === ErrorCode.TIMEOUT)
+  dropsInFlight: number
 }
 
 export class Outbox {
@@ -48,7 +48,7 @@ export class Outbox {
   add(message: OutgoingMessage, clientId: string): Promise<ImResult<Message>> {
     return new Promise((resolve) => {
       const giveUp = setTimeout(() => this.settle(clientId, failure(ErrorCode.NETWORK_UNAVAILABLE, 'not sent')), SEND_GIVE_UP_MS)
-      const pending: PendingSend = { clientId, message, resolve, giveUp, isInFlight: false }
+      const pending: PendingSend = { clientId, message, resolve, giveUp, isInFlight: false, dropsInFlight: 0 }
       this.pending.set(clientId, pending)
       void this.transmit(pending)
     })
@@ -80,9 +80,16 @@ export class Outbox {
     const answer = await request
     pending.isInFlight = false
     if (!this.pending.has(clientId)) return
-    if (isLostAnswer(answer)) {
-      // A timeout retries at once, on the same session if it is still up; a drop waits for `flush`.
-      if (!answer.ok && answer.code === ErrorCode.TIMEOUT) void this.transmit(pending)
+    if (!answer.ok && answer.code === ErrorCode.NETWORK_UNAVAILABLE) {
+      pending.dropsInFlight += 1
+      if (pending.dropsInFlight < MAX_DROPS_IN_FLIGHT) return // goes out again on `flush`
+      log(2, `send ${clientId} failed for good: the connection dropped each of ${MAX_DROPS_IN_FLIGHT} times it was on its way`)
+      this.settle(clientId, failure(ErrorCode.NETWORK_UNAVAILABLE, 'the connection dropped each time it was sent'))
+      return
+    }
+    if (!answer.ok && answer.code === ErrorCode.TIMEOUT) {
+      // The service may have stored it; the same clientId makes the retry safe.
+      void this.transmit(pending)
       return
     }
     const result = fromAnswer(answer, decodeMessageAnswer)

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { ImClient } from '../client'
 import { MAX_FRAME_BYTES } from '../connection'
 import { ErrorCode } from '../constants'
+import { MAX_DROPS_IN_FLIGHT } from '../outbox'
 import type { ImEvent } from '../records'
 import type { SeqStore } from '../seq_store'
 import type { SessionState } from '../session_machine'
@@ -200,6 +201,21 @@ describe('ImClient', () => {
     await vi.waitFor(() => expect(client.state).toBe('connected'))
     expect((await client.send(text('next'))).code).toBe(0)
     expect(sentFrames(service).map((f) => (f.args.content as { content: string }).content)).toEqual(['not a member', 'next'])
+  })
+
+  it('fails a send the service closes the session on, once it was on its way at three drops', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const { service, client } = setup()
+    await client.connect('good')
+    service.droppingOps.add('sendMessage')
+    const result = await client.send(text('poison'))
+    expect(result.code).toBe(ErrorCode.NETWORK_UNAVAILABLE)
+    expect(sentFrames(service)).toHaveLength(MAX_DROPS_IN_FLIGHT)
+    expect(console.warn).toHaveBeenCalledWith(expect.stringMatching(/failed for good: the connection dropped/))
+    service.droppingOps.delete('sendMessage')
+    await vi.waitFor(() => expect(client.state).toBe('connected'))
+    expect((await client.send(text('next'))).code).toBe(0)
+    expect(sentFrames(service)).toHaveLength(MAX_DROPS_IN_FLIGHT + 1)
   })
 
   it('fails a send too large for one frame without sending it, so the connection stays up', async () => {

@@ -73,6 +73,8 @@ export class FakeService {
   token = 'good'
   /** Ops whose answers are swallowed (the answer is lost on the way). */
   readonly silentOps = new Set<string>()
+  /** Ops the service closes the session on (close code 1007), as on a frame it cannot read. */
+  readonly droppingOps = new Set<string>()
   /** Ops the service refuses, with the error code it answers. */
   readonly refusedOps = new Map<string, number>()
   /** Answers for further operations, by op name. */
@@ -109,6 +111,10 @@ export class FakeService {
       if (!this.silentOps.has(frame.op)) socket.deliver({ id: frame.id, ok: true, result })
     }
     const fail = (code: number) => socket.deliver({ id: frame.id, ok: false, error: { code, message: 'no' } })
+    if (this.droppingOps.has(frame.op)) {
+      socket.drop(1007)
+      return
+    }
     const refusal = this.refusedOps.get(frame.op)
     if (refusal !== undefined) {
       fail(refusal)
