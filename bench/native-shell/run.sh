@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Native shell benchmarks: start-up to first paint against a bare GTK + WebKitGTK window,
 # bridge round trips against plain fetches of the private origin, serving the main script from
-# the asset table against reading the file, and the executable's size.
+# the asset table against reading the file, pasting a large image against `xclip -o`, and the
+# executable's size.
 #   BUILD_DIR (default build): a configured and built tree, e.g. build-shell.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,6 +24,10 @@ HARNESS_DIR="$work/harness" \
 VELMORA_EXE="$(realpath "$build_dir/native/velmora")" \
 BASELINE_EXE="$(realpath "$build_dir/native/velmora_bare_webview")" \
   node bench/native-shell/bench.mjs
+
+echo "== clipboard paste"
+HARNESS_DIR="$work/harness" VELMORA_EXE="$(realpath "$build_dir/native/velmora")" \
+  node bench/native-shell/paste.mjs
 
 echo "== stripped sizes"
 strip -o "$work/velmora" "$build_dir/native/velmora"

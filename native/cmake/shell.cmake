@@ -76,8 +76,12 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/script_bridge.cpp
   ${_shell_dir}/src/shell/linux/navigation_guard.cpp
   ${_shell_dir}/src/shell/linux/file_transfer.cpp
+  ${_shell_dir}/src/shell/linux/clipboard_image.cpp
+  ${_shell_dir}/src/shell/linux/content_reply.cpp
+  ${_shell_dir}/src/shell/linux/screenshot_portal.cpp
   ${_shell_dir}/src/shell/linux/automation.cpp
-  ${_shell_dir}/src/shell/transfer_store.cpp)
+  ${_shell_dir}/src/shell/transfer_store.cpp
+  ${_shell_dir}/src/shell/pasted_image.cpp)
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velmora_shell PUBLIC velmora_assets PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK
                                                                   nlohmann_json::nlohmann_json)
@@ -98,6 +102,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/assets_test.cpp
     ${_shell_dir}/tests/shell/embedded_assets_test.cpp
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
+    ${_shell_dir}/tests/shell/pasted_image_test.cpp
     ${_shell_dir}/tests/shell/private_origin_test.cpp
     ${_shell_dir}/tests/shell/app_context_test.cpp
     ${_shell_dir}/tests/shell/startup_failure_test.cpp)
@@ -113,6 +118,17 @@ if(VELMORA_BUILD_TESTS)
   add_executable(velmora_drag_source ${_shell_dir}/tests/shell/drag_source.cpp)
   target_link_libraries(velmora_drag_source PRIVATE PkgConfig::GTK3)
   velmora_set_warnings(velmora_drag_source)
+
+  # Clipboard owner for the end-to-end paste test: offers an image the way GTK screenshot tools
+  # do (gtk_clipboard_set_image).
+  add_executable(velmora_clipboard_owner ${_shell_dir}/tests/shell/clipboard_owner.cpp)
+  target_link_libraries(velmora_clipboard_owner PRIVATE PkgConfig::GTK3)
+  velmora_set_warnings(velmora_clipboard_owner)
+
+  # A stand-in XDG desktop portal for the end-to-end screenshot test.
+  add_executable(velmora_fake_screenshot_portal ${_shell_dir}/tests/shell/fake_screenshot_portal.cpp)
+  target_link_libraries(velmora_fake_screenshot_portal PRIVATE PkgConfig::GTK3)
+  velmora_set_warnings(velmora_fake_screenshot_portal)
 endif()
 
 include(${_shell_dir}/packaging/install.cmake)

@@ -3,7 +3,9 @@
 //
 // window.__velmora.invoke(name, args) -> Promise: resolves with the command's reply (parsed
 // JSON), rejects with the error text.
+// window.__velmora.takeScreenshot() -> Promise<File | null>: a screenshot through the desktop.
 // window.__velmoraShell.deliverDrop(drop): called by the shell with files dropped on the window.
+// window.__velmoraShell.deliverPaste(files): called by the shell with the clipboard's image.
 (() => {
   'use strict';
 
@@ -24,14 +26,29 @@
     return JSON.parse(payload);
   }
 
-  // links: [{ url, name, type, size }] served by the shell on this origin.
+  function bytesOfBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // links: [{ url, name, type, size, inline }] served by the shell on this origin. The content
+  // of an inline file (held in the shell's memory, such as a pasted image) comes in the
+  // shell's answer, in one piece; a fetch would stream it in small pieces, for seconds.
+  async function contentOf(link) {
+    if (link.inline) {
+      return bytesOfBase64(await ask({ token, shellRequest: 'transfer-content', argument: link.url }));
+    }
+    const response = await fetch(link.url);
+    if (!response.ok) throw new Error(`cannot read ${link.name}`);
+    return response.blob();
+  }
+
   async function filesFrom(links) {
     return Promise.all(
-      links.map(async (link) => {
-        const response = await fetch(link.url);
-        if (!response.ok) throw new Error(`cannot read ${link.name}`);
-        return new File([await response.blob()], link.name, { type: link.type });
-      }),
+      links.map(async (link) => new File([await contentOf(link)], link.name, { type: link.type })),
     );
   }
 
@@ -65,14 +82,27 @@
     target.dispatchEvent(withTransfer(new DragEvent('drop', init), 'dataTransfer', transfer));
   }
 
-  // A paste that reaches the page without files may still have an image on the clipboard
-  // (WebKitGTK does not always hand it over): fetch it from the shell and paste it again.
-  async function supplyClipboardImage(target) {
-    const links = JSON.parse(await ask({ token, shellRequest: 'clipboard-image' }));
-    if (!links || links.length === 0 || !target.isConnected) return;
-    const transfer = transferOf(await filesFrom(links));
+  function dispatchPaste(target, files) {
+    const transfer = transferOf(files);
     const init = { bubbles: true, cancelable: true, composed: true, clipboardData: transfer };
     target.dispatchEvent(withTransfer(new ClipboardEvent('paste', init), 'clipboardData', transfer));
+  }
+
+  // The shell takes the paste keys itself when the clipboard holds an image (see
+  // file_transfer.cpp) and hands the image over here, for the focused element.
+  async function deliverPaste(links) {
+    const files = await filesFrom(links);
+    dispatchPaste(document.activeElement ?? document.body, files);
+  }
+
+  // A paste that did not come through the keys (the context menu) and that WebKit can offer
+  // nothing for (an image gives it no types and no files) is stopped before any page handler
+  // sees it, and WebKit's default action, which would read the image a second time, is
+  // cancelled. The page gets one paste event instead, carrying the image the shell read.
+  async function pasteClipboardImage(target) {
+    const links = JSON.parse(await ask({ token, shellRequest: 'clipboard-image' }));
+    if (!links || links.length === 0 || !target.isConnected) return;
+    dispatchPaste(target, await filesFrom(links));
   }
 
   window.addEventListener(
@@ -80,14 +110,30 @@
     (event) => {
       if (syntheticEvents.has(event)) return;
       const data = event.clipboardData;
-      if (data && data.files.length > 0) return;
+      if (!data || data.types.length > 0) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
       const target = event.target instanceof Node ? event.target : document.body;
-      supplyClipboardImage(target).catch((error) => console.debug('clipboard image:', error));
+      pasteClipboardImage(target).catch((error) => console.debug('clipboard image:', error));
     },
     true,
   );
 
+  // Resolves with the PNG File of a screenshot the user takes through the desktop, or null
+  // when the desktop offers none, the user cancelled or the file cannot be read.
+  async function takeScreenshot() {
+    try {
+      const links = JSON.parse(await ask({ token, shellRequest: 'screenshot' }));
+      if (!links || links.length === 0) return null;
+      const [file] = await filesFrom(links);
+      return file;
+    } catch (error) {
+      console.debug('screenshot:', error);
+      return null;
+    }
+  }
+
   const fixed = (value) => ({ value: Object.freeze(value), writable: false, configurable: false });
-  Object.defineProperty(window, '__velmora', fixed({ invoke }));
-  Object.defineProperty(window, '__velmoraShell', fixed({ deliverDrop }));
+  Object.defineProperty(window, '__velmora', fixed({ invoke, takeScreenshot }));
+  Object.defineProperty(window, '__velmoraShell', fixed({ deliverDrop, deliverPaste }));
 })();

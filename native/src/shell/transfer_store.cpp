@@ -1,6 +1,7 @@
 #include "shell/transfer_store.hpp"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "shell/private_origin.hpp"
@@ -45,6 +46,19 @@ const transfer_file* transfer_store::find(std::string_view url_path) const {
     if (held.token == token) return index < held.files.size() ? &held.files[index] : nullptr;
   }
   return nullptr;
+}
+
+std::string describe_links(const std::vector<transfer_link>& links) {
+  auto files = nlohmann::json::array();
+  for (const auto& link : links) {
+    files.push_back(
+        {{"url", link.url_path},
+         {"name", link.file->name},
+         {"type", link.file->media_type},
+         {"size", link.file->size},
+         {"inline", !std::holds_alternative<std::filesystem::path>(link.file->content)}});
+  }
+  return files.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace velmora::shell

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,8 +18,9 @@ struct transfer_file {
   std::string name;
   std::string media_type;
   std::uint64_t size = 0;
-  // On disk (dropped files, read when the page fetches them) or in memory (pasted images).
-  std::variant<std::filesystem::path, std::string> content;
+  // On disk (dropped files, read when the page fetches them) or in memory (pasted images,
+  // shared with the responses that serve them rather than copied).
+  std::variant<std::filesystem::path, std::shared_ptr<const std::string>> content;
 };
 
 // What the page needs to build the File object: where to fetch it and its attributes.
@@ -47,6 +49,12 @@ class transfer_store {
   };
   std::deque<transfer> transfers_;
 };
+
+// What the page needs to fetch each linked file and rebuild it as a File: a JSON array of
+// {url, name, type, size, inline}; the content of an inline file (held in memory) is asked of
+// the shell rather than fetched. ASCII only (bad UTF-8 in a name is replaced), so the text is also
+// a valid JavaScript literal.
+std::string describe_links(const std::vector<transfer_link>& links);
 
 // 128 random bits from the system's entropy source, as hex.
 std::string make_unguessable_token();

@@ -10,7 +10,7 @@ namespace velmora::shell {
 namespace {
 
 transfer_file memory_file(std::string name) {
-  return {std::move(name), "image/png", 3, std::string("png")};
+  return {std::move(name), "image/png", 3, std::make_shared<const std::string>("png")};
 }
 
 TEST(transfer_store, ServesEachFileUnderItsOwnUnguessablePath) {
@@ -42,6 +42,19 @@ TEST(transfer_store, ForgetsTheOldestTransfers) {
   const auto first = store.add({memory_file("first.png")});
   for (std::size_t i = 0; i < transfer_store::kept_transfers; ++i) store.add({memory_file("x")});
   EXPECT_EQ(store.find(first[0].url_path), nullptr);
+}
+
+TEST(transfer_store, DescribesLinksForThePageAsAsciiJson) {
+  transfer_store store;
+  const auto links = store.add({memory_file("截图 \"1\".png"), memory_file("bad\xff.png")});
+  // Non-ASCII escaped, bad UTF-8 replaced, quotes escaped: safe inside a script too.
+  EXPECT_EQ(describe_links(links),
+            "[{\"inline\":true,\"name\":\"\\u622a\\u56fe \\\"1\\\".png\",\"size\":3,"
+            "\"type\":\"image/png\",\"url\":\"" +
+                links[0].url_path +
+                "\"},{\"inline\":true,\"name\":\"bad\\ufffd.png\",\"size\":3,"
+                "\"type\":\"image/png\",\"url\":\"" +
+                links[1].url_path + "\"}]");
 }
 
 TEST(unguessable_token, DoesNotRepeat) {

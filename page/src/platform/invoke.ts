@@ -5,6 +5,8 @@ type BridgeInvoke = (name: string, args: Record<string, unknown>) => Promise<unk
 
 interface NativeBridge {
   invoke: BridgeInvoke
+  /** A screenshot taken through the desktop: a PNG File, or null when none is offered or the user cancelled. */
+  takeScreenshot?: () => Promise<File | null>
 }
 
 declare global {

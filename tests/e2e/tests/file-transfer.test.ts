@@ -1,7 +1,8 @@
 // Files handed to the window by the system reach the page as File objects: pasted images
 // (WebKitGTK's own paste event carries none) and dropped files (its drop carries none).
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -10,9 +11,20 @@ import { afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 import { launchVelmora, makeProfile, waitUntil, type Profile, type Velmora } from '../src/index.js';
 import { velmoraExecutable } from '../src/paths.js';
 
+interface SeenFile {
+  name: string;
+  type: string;
+  size: number;
+  // Small files only.
+  text?: string;
+  sha256: string;
+  // Images only: SHA-256 of the decoded RGBA pixels.
+  pixelsSha256?: string;
+}
+
 interface SeenEvent {
   trusted: boolean;
-  files: { name: string; type: string; size: number; text: string }[];
+  files: SeenFile[];
 }
 
 // A full-window target that records every paste and drop with the files' contents.
@@ -23,10 +35,29 @@ const recordTransfers = `
   zone.style = 'position:fixed;inset:0;z-index:99999;background:#ffd';
   document.body.appendChild(zone);
   window.__seen = [];
+  const hex = async (data) => [...new Uint8Array(await crypto.subtle.digest('SHA-256', data))]
+    .map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  const pixels = async (file) => {
+    const image = await createImageBitmap(file);
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return hex(context.getImageData(0, 0, image.width, image.height).data);
+  };
+  const describe = async (file) => ({
+    name: file.name, type: file.type, size: file.size,
+    text: file.size < 1024 ? await file.text() : undefined,
+    sha256: await hex(await file.arrayBuffer()),
+    pixelsSha256: file.type.startsWith('image/') ? await pixels(file) : undefined,
+  });
+  // Pushed at once, so an event is counted even while its files are still being read.
   const record = async (event, transfer) => {
-    const files = await Promise.all([...transfer.files].map(async (file) => ({
-      name: file.name, type: file.type, size: file.size, text: await file.text() })));
-    window.__seen.push({ kind: event.type, trusted: event.isTrusted, files });
+    const seen = { kind: event.type, trusted: event.isTrusted, files: [], pending: true };
+    window.__seen.push(seen);
+    seen.files = await Promise.all([...transfer.files].map(describe));
+    seen.pending = false;
   };
   zone.addEventListener('paste', (event) => record(event, event.clipboardData));
   zone.addEventListener('dragover', (event) => event.preventDefault());
@@ -38,6 +69,21 @@ async function seen(app: Velmora, kind: string): Promise<SeenEvent[]> {
     'return window.__seen.filter((event) => event.kind === arguments[0]);',
     kind,
   );
+}
+
+const sha256 = (data: Buffer) => createHash('sha256').update(data).digest('hex');
+
+// Every paste event the page saw, once one carrying files has been read to its end.
+async function pastesOnceFilesArrive(app: Velmora): Promise<SeenEvent[]> {
+  await waitUntil(
+    async () =>
+      app.session.execute<boolean>(
+        `return window.__seen.some((event) =>
+           event.kind === 'paste' && !event.pending && event.files.length > 0);`,
+      ),
+    'a paste carrying files',
+  );
+  return seen(app, 'paste');
 }
 
 describe('file transfer into the page', () => {
@@ -64,26 +110,85 @@ describe('file transfer into the page', () => {
     app = undefined;
   });
 
-  it('gives a pasted clipboard image to the paste event as image.png', async () => {
-    const image = path.join(dir, 'clip.png');
-    execFileSync('convert', ['-size', '3x2', 'xc:red', `png:${image}`]);
-    app = await launchVelmora({ display, profile });
-    helper = spawn('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', image], {
-      env: xEnv,
-      stdio: 'ignore',
-    });
-    await app.session.execute(recordTransfers);
-    const zone = await app.session.find('#transfer-zone');
-    await zone.click();
-    await zone.type('\uE009v');
-    await waitUntil(async () => (await seen(app!, 'paste')).some((e) => e.files.length > 0), 'paste');
-    const withFiles = (await seen(app, 'paste')).filter((event) => event.files.length > 0);
-    expect(withFiles).toHaveLength(1);
-    expect(withFiles[0].files).toEqual([
-      expect.objectContaining({ name: 'image.png', type: 'image/png' }),
-    ]);
-    expect(withFiles[0].files[0].size).toBeGreaterThan(0);
-  });
+  // Screenshots are mostly larger than 1 MB, which X moves in increments; a noise image does
+  // not compress, so this PNG is about 5 MB.
+  const bigImage = () => {
+    const image = path.join(dir, 'noise.png');
+    if (!existsSync(image)) {
+      execFileSync('convert', ['-size', '1300x1300', 'xc:', '+noise', 'Random', '-depth', '8',
+        '-strip', `png:${image}`]);
+    }
+    return image;
+  };
+  const clipboardOffersPng = () => {
+    try {
+      const targets = execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS'], {
+        env: xEnv,
+        stdio: ['ignore', 'pipe', 'ignore'],
+      });
+      return targets.toString().split('\n').includes('image/png');
+    } catch {
+      return false;
+    }
+  };
+  const clipboardOwner = path.join(path.dirname(velmoraExecutable()), 'velmora_clipboard_owner');
+  const owners = [
+    {
+      owner: 'xclip',
+      // xclip serves the file's bytes, so the page must get them unchanged.
+      isByteExact: true,
+      async own(image: string) {
+        execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', image], {
+          env: xEnv,
+          stdio: 'ignore',
+        });
+      },
+    },
+    {
+      owner: 'a GTK program (gtk_clipboard_set_image, as screenshot tools do)',
+      // GTK encodes the PNG itself, so only the pixels must match.
+      isByteExact: false,
+      async own(image: string) {
+        helper = spawn(clipboardOwner, [image], { env: xEnv, stdio: ['ignore', 'pipe', 'inherit'] });
+        await new Promise((resolve) => helper!.stdout!.once('data', resolve));
+      },
+    },
+  ];
+  it.skipIf(!existsSync(clipboardOwner)).each(owners)(
+    'pastes a 5 MB image from $owner as one paste event carrying image.png',
+    async ({ own, isByteExact }) => {
+      const image = bigImage();
+      app = await launchVelmora({ display, profile });
+      await own(image);
+      await waitUntil(clipboardOffersPng, 'the clipboard to offer image/png');
+      await app.session.execute(recordTransfers);
+      // Real keys, as a user presses them: the pointer over the window gives it the keyboard
+      // (no window manager), the click focuses the zone.
+      execFileSync('xdotool', ['mousemove', '400', '300', 'click', '1', 'key', 'ctrl+v'], {
+        env: xEnv,
+      });
+
+      const pastes = await pastesOnceFilesArrive(app);
+      expect(pastes).toHaveLength(1);
+      const [file] = pastes[0].files;
+      expect(pastes[0].files).toHaveLength(1);
+      expect(file).toMatchObject({ name: 'image.png', type: 'image/png' });
+      const bytes = readFileSync(image);
+      if (isByteExact) {
+        expect(file.size).toBe(bytes.length);
+        expect(file.sha256).toBe(sha256(bytes));
+      }
+      const rgba = execFileSync('convert', [image, '-depth', '8', 'rgba:-'], {
+        maxBuffer: 64 << 20,
+      });
+      expect(file.pixelsSha256).toBe(sha256(rgba));
+      // WebKit's own paste, which would read the image a second time, did not run.
+      const inserted = await app.session.execute<number>(
+        "return document.querySelectorAll('#transfer-zone img').length;",
+      );
+      expect(inserted).toBe(0);
+    },
+  );
 
   const dragSource = path.join(path.dirname(velmoraExecutable()), 'velmora_drag_source');
   it.skipIf(!existsSync(dragSource))('gives dropped files to a drop event at the drop point', async () => {
@@ -104,8 +209,8 @@ describe('file transfer into the page', () => {
     const withFiles = (await seen(app, 'drop')).filter((event) => event.files.length > 0);
     expect(withFiles).toHaveLength(1);
     expect(withFiles[0].files).toEqual([
-      { name: 'notes 你好.txt', type: 'text/plain', size: 12, text: 'dropped text' },
-      { name: 'data.json', type: 'application/json', size: 7, text: '{"a":1}' },
+      expect.objectContaining({ name: 'notes 你好.txt', type: 'text/plain', size: 12, text: 'dropped text' }),
+      expect.objectContaining({ name: 'data.json', type: 'application/json', size: 7, text: '{"a":1}' }),
     ]);
   });
 });

@@ -29,24 +29,34 @@ void finish_with_stream(WebKitURISchemeRequest* request, GInputStream* stream, g
   g_object_unref(response);
 }
 
-void finish_with_bytes(WebKitURISchemeRequest* request, std::string body,
-                       const std::string& media_type) {
-  // The bytes keep the string alive until WebKit has read them.
-  auto owned = std::make_unique<std::string>(std::move(body));
-  const auto size = static_cast<gint64>(owned->size());
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(),
-      [](gpointer data) noexcept { delete static_cast<std::string*>(data); }, owned.get());
-  owned.release();
+void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const char* media_type) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  finish_with_stream(request, stream, size, media_type.c_str());
+  finish_with_stream(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), media_type);
   g_object_unref(stream);
 }
 
+// The bytes keep the shared content alive until WebKit has read them; nothing is copied.
+GBytes* share_as_bytes(std::shared_ptr<const std::string> content) {
+  auto owner = std::make_unique<std::shared_ptr<const std::string>>(std::move(content));
+  const std::string& text = **owner;
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text.data(), text.size(),
+      [](gpointer data) noexcept { delete static_cast<std::shared_ptr<const std::string>*>(data); },
+      owner.get());
+  owner.release();
+  return bytes;
+}
+
+void finish_with_content(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> body,
+                         const std::string& media_type) {
+  GBytes* bytes = share_as_bytes(std::move(body));
+  finish_with_bytes(request, bytes, media_type.c_str());
+  g_bytes_unref(bytes);
+}
+
 void serve_transfer(WebKitURISchemeRequest* request, const transfer_file& file) {
-  if (const auto* bytes = std::get_if<std::string>(&file.content)) {
-    finish_with_bytes(request, *bytes, file.media_type);
+  if (const auto* content = std::get_if<std::shared_ptr<const std::string>>(&file.content)) {
+    finish_with_content(request, *content, file.media_type);
     return;
   }
   const auto& path = std::get<std::filesystem::path>(file.content);
@@ -87,7 +97,8 @@ void serve(WebKitURISchemeRequest* request, const asset_scheme_source& source) {
     finish_not_found(request);
     return;
   }
-  finish_with_bytes(request, std::move(asset->body), std::string(asset->media_type));
+  finish_with_content(request, std::make_shared<const std::string>(std::move(asset->body)),
+                      std::string(asset->media_type));
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) noexcept {

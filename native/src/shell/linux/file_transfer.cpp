@@ -4,10 +4,17 @@
 #include <webkit2/webkit2.h>
 
 #include <exception>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
+
+#include "shell/linux/clipboard_image.hpp"
+#include "shell/linux/content_reply.hpp"
+#include "shell/linux/screenshot_portal.hpp"
+#include "shell/shell_requests.hpp"
 
 namespace velmora::shell::gtk {
 namespace {
@@ -15,6 +22,9 @@ namespace {
 struct transfer_context {
   script_bridge* bridge;
   transfer_store* store;
+  // Paste keys pressed and not yet handled; handled one after the other, so that the shell
+  // never runs two clipboard transfers at once either.
+  int queued_pastes;
 };
 
 std::optional<transfer_file> describe_local_file(const char* uri) {
@@ -44,23 +54,6 @@ std::optional<transfer_file> describe_local_file(const char* uri) {
   return described;
 }
 
-// What bridge.js needs to fetch each file and rebuild it as a File.
-nlohmann::json describe_links(const std::vector<transfer_link>& links) {
-  auto files = nlohmann::json::array();
-  for (const auto& link : links) {
-    files.push_back({{"url", link.url_path},
-                     {"name", link.file->name},
-                     {"type", link.file->media_type},
-                     {"size", link.file->size}});
-  }
-  return files;
-}
-
-std::string to_script_literal(const nlohmann::json& value) {
-  // ASCII-only output is also a valid JavaScript literal; bad UTF-8 in a name is replaced.
-  return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
-
 void deliver_drop(const transfer_context& target, int x, int y, GtkSelectionData* data) {
   gchar** uris = gtk_selection_data_get_uris(data);
   if (uris == nullptr) return;
@@ -71,10 +64,11 @@ void deliver_drop(const transfer_context& target, int x, int y, GtkSelectionData
   g_strfreev(uris);
   if (files.empty()) return;
   const auto links = target.store->add(std::move(files));
-  const nlohmann::json drop = {{"x", x}, {"y", y}, {"files", describe_links(links)}};
-  script_bridge::run_in_page(target.bridge->view(),
-                             "window.__velmoraShell && window.__velmoraShell.deliverDrop(" +
-                                 to_script_literal(drop) + ");");
+  const std::string drop = "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                           ",\"files\":" + describe_links(links) + "}";
+  script_bridge::run_in_page(
+      target.bridge->view(),
+      "window.__velmoraShell && window.__velmoraShell.deliverDrop(" + drop + ");");
 }
 
 // WebKit still runs its own drop afterwards; the page sees that one without files.
@@ -87,56 +81,113 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelec
   }
 }
 
-struct clipboard_request {
-  transfer_context target;
-  call_reply reply;
-};
+// Answers with the page's description of `file` served from `store`, or null without one.
+void reply_with_file(transfer_store& store, std::optional<transfer_file> file,
+                     const call_reply& reply) {
+  if (!file) {
+    reply({true, "null"});
+    return;
+  }
+  std::vector<transfer_file> files;
+  files.push_back(std::move(*file));
+  reply({true, describe_links(store.add(std::move(files)))});
+}
 
-void on_clipboard_image(GtkClipboard*, GdkPixbuf* image, gpointer data) noexcept {
-  const std::unique_ptr<clipboard_request> request(static_cast<clipboard_request*>(data));
-  try {
-    if (image == nullptr) {
-      request->reply({true, "null"});
-      return;
-    }
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    if (!gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr)) {
-      request->reply({false, "the clipboard image cannot be encoded"});
-      return;
-    }
-    std::string png(buffer, size);
-    g_free(buffer);
-    const auto links =
-        request->target.store->add({transfer_file{"image.png", "image/png", size, std::move(png)}});
-    request->reply({true, describe_links(links).dump()});
-  } catch (const std::exception& error) {
-    request->reply({false, error.what()});
+// The content of a file held in memory, which the page asks for by the path it was given.
+void reply_with_content(const transfer_store& store, std::string_view url_path, call_reply reply) {
+  const transfer_file* file = store.find(url_path);
+  const auto* content =
+      file != nullptr ? std::get_if<std::shared_ptr<const std::string>>(&file->content) : nullptr;
+  if (content == nullptr) {
+    reply({false, "no such file"});
+    return;
+  }
+  reply_with_base64(*content, std::move(reply));
+}
+
+// Requests that bridge.js makes of the shell for the page: the clipboard's image when a paste
+// reaches the page without one, a screenshot taken through the desktop, and the content of
+// a file held in memory.
+void on_shell_request(const transfer_context& target, std::string_view kind,
+                      std::string_view argument, call_reply reply) {
+  auto answer = [store = target.store, reply](std::optional<transfer_file> file) {
+    reply_with_file(*store, std::move(file), reply);
+  };
+  if (kind == shell_requests::clipboard_image) {
+    read_clipboard_image(std::move(answer));
+  } else if (kind == shell_requests::screenshot) {
+    take_screenshot(target.bridge->view(), std::move(answer));
+  } else if (kind == shell_requests::transfer_content) {
+    reply_with_content(*target.store, argument, std::move(reply));
+  } else {
+    reply({false, "unknown shell request"});
   }
 }
 
-// bridge.js asks for the clipboard's image when a paste event reaches the page without one.
-void on_shell_request(const transfer_context& target, std::string_view kind, call_reply reply) {
-  if (kind != "clipboard-image") {
-    reply({false, "unknown shell request"});
+// WebKitGTK's paste bindings.
+bool is_paste_shortcut(const GdkEventKey& key) {
+  const auto modifiers = key.state & gtk_accelerator_get_default_mod_mask();
+  const guint keyval = gdk_keyval_to_lower(key.keyval);
+  return (modifiers == GDK_CONTROL_MASK && keyval == GDK_KEY_v) ||
+         (modifiers == GDK_SHIFT_MASK && (keyval == GDK_KEY_Insert || keyval == GDK_KEY_KP_Insert));
+}
+
+void deliver_paste(const transfer_context& target, std::optional<transfer_file> image) {
+  WebKitWebView* view = target.bridge->view();
+  if (!image) {
+    webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE);
     return;
   }
-  // GTK owns the request until the callback, which frees it.
-  auto request = std::make_unique<clipboard_request>(clipboard_request{target, std::move(reply)});
-  gtk_clipboard_request_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), on_clipboard_image,
-                              request.release());
+  std::vector<transfer_file> files;
+  files.push_back(std::move(*image));
+  const auto links = target.store->add(std::move(files));
+  script_bridge::run_in_page(view, "window.__velmoraShell && window.__velmoraShell.deliverPaste(" +
+                                       describe_links(links) + ");");
+}
+
+// An image on the clipboard becomes one paste event carrying it; anything else goes to
+// WebKit's own paste, as if the keys had reached it.
+void paste_clipboard(transfer_context* target) {
+  read_clipboard_image([target](std::optional<transfer_file> image) {
+    try {
+      deliver_paste(*target, std::move(image));
+    } catch (const std::exception& error) {
+      g_warning("pasting the clipboard failed: %s", error.what());
+    }
+    if (--target->queued_pastes > 0) paste_clipboard(target);
+  });
+}
+
+// WebKit's own paste asks the clipboard owner several small questions while it runs. Asked
+// during a large image's transfer (which comes in increments), they confuse simple owners:
+// xclip serves one transfer at a time and drops other requests, so WebKit waited 30 s for an
+// answer and the page froze. So the shell takes the paste keys itself and reads the image
+// with nothing else asking.
+gboolean on_key_press(GtkWidget*, GdkEventKey* key, gpointer context) noexcept {
+  if (!is_paste_shortcut(*key)) return FALSE;
+  auto* target = static_cast<transfer_context*>(context);
+  if (++target->queued_pastes > 1) return TRUE;
+  try {
+    paste_clipboard(target);
+  } catch (const std::exception& error) {
+    g_warning("pasting the clipboard failed: %s", error.what());
+    target->queued_pastes = 0;
+  }
+  return TRUE;
 }
 
 }  // namespace
 
 void install_file_transfer(WebKitWebView* view, script_bridge& bridge, transfer_store& store) {
   auto* context = g_new(transfer_context, 1);
-  *context = {&bridge, &store};
+  *context = {&bridge, &store, 0};
   g_object_set_data_full(G_OBJECT(view), "velmora-transfer-context", context, g_free);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), context);
-  bridge.set_shell_request_handler([context](std::string_view kind, call_reply reply) {
-    on_shell_request(*context, kind, std::move(reply));
-  });
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), context);
+  bridge.set_shell_request_handler(
+      [context](std::string_view kind, std::string_view argument, call_reply reply) {
+        on_shell_request(*context, kind, argument, std::move(reply));
+      });
 }
 
 }  // namespace velmora::shell::gtk

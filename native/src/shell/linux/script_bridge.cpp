@@ -95,7 +95,8 @@ void take_call(const script_bridge& bridge, JSCValue* message,
   const std::string shell_request = string_property(message, "shellRequest");
   if (!shell_request.empty()) {
     if (bridge.on_shell_request()) {
-      bridge.on_shell_request()(shell_request, std::move(settle));
+      bridge.on_shell_request()(shell_request, string_property(message, "argument"),
+                                std::move(settle));
     } else {
       held->settle({false, "unknown shell request"});
     }

@@ -20,9 +20,11 @@ class script_bridge {
   // connected before it is registered, so no early message finds it missing.
   void install(WebKitUserContentManager* manager, WebKitWebView* view);
 
-  // Requests that bridge.js makes of the shell itself (not product commands), by kind.
-  // Thread: main.
-  using shell_request_handler = std::function<void(std::string_view kind, call_reply reply)>;
+  // Requests that bridge.js makes of the shell itself (not product commands), by kind, with
+  // one text argument. with
+  // one text argument. Thread: main.
+  using shell_request_handler =
+      std::function<void(std::string_view kind, std::string_view argument, call_reply reply)>;
   void set_shell_request_handler(shell_request_handler handler) {
     on_shell_request_ = std::move(handler);
   }

@@ -1,0 +1,132 @@
+// Pasting a large image: time from Ctrl+V (xdotool) to the File in the page's paste event,
+// against `xclip -o` of the same data from the same owner in the same run, and the longest
+// stall of the window meanwhile (the page's frame gaps and bridge round trips, which pass
+// through the shell's main loop), against the same stall measured for as long with nothing
+// pasted. Driven through the end-to-end harness (compiled by run.sh).
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
+const rounds = Number(process.env.PASTE_ROUNDS ?? 5);
+// Noise does not compress, so the PNG is about width * height * 3 bytes.
+const images = [
+  { label: '1.4 MB', size: '690x690' },
+  { label: '5 MB', size: '1300x1300' },
+];
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Records when a paste carrying files arrives, and the window's longest stall while armed:
+// the largest gap between animation frames and the slowest bridge round trip.
+const armPage = `
+  if (!window.__pasteBench) {
+    const zone = document.createElement('div');
+    zone.contentEditable = 'true';
+    zone.style = 'position:fixed;inset:0;z-index:99999;background:#ffd';
+    document.body.appendChild(zone);
+    const bench = { arrivedAt: null, size: 0, events: 0, frameGap: 0, roundTrip: 0, armed: false };
+    window.__pasteBench = bench;
+    zone.addEventListener('paste', (event) => {
+      bench.events += 1;
+      const files = event.clipboardData.files;
+      if (files.length > 0 && bench.arrivedAt === null) {
+        bench.arrivedAt = Date.now();
+        bench.size = files[0].size;
+      }
+    });
+    let lastFrame = performance.now();
+    const frame = (now) => {
+      if (bench.armed) bench.frameGap = Math.max(bench.frameGap, now - lastFrame);
+      lastFrame = now;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    const probe = async () => {
+      for (;;) {
+        const start = performance.now();
+        await window.__velmora.invoke('bench_probe', {}).catch(() => undefined);
+        if (bench.armed) bench.roundTrip = Math.max(bench.roundTrip, performance.now() - start);
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+    };
+    probe();
+    zone.focus();
+  }
+  Object.assign(window.__pasteBench,
+    { arrivedAt: null, size: 0, events: 0, frameGap: 0, roundTrip: 0, armed: true });`;
+
+const work = mkdtempSync(path.join(tmpdir(), 'velmora-paste-bench-'));
+const xvfb = await harness.startXvfb();
+const env = { ...process.env, DISPLAY: xvfb.display };
+const profile = harness.makeProfile();
+const app = await harness.launchVelmora({ display: xvfb.display, profile });
+try {
+  const xdotool = (...args) => execFileSync('xdotool', args, { env });
+  const offersPng = () =>
+    spawnSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS'], { env })
+      .stdout.toString().split('\n').includes('image/png');
+  // The pointer over the window gives it the keyboard (no window manager).
+  xdotool('mousemove', '400', '300', 'click', '1');
+
+  for (const { label, size } of images) {
+    const image = path.join(work, `${size}.png`);
+    execFileSync('convert', ['-size', size, 'xc:', '+noise', 'Random', '-depth', '8', '-strip',
+      `png:${image}`]);
+    const bytes = statSync(image).size;
+    const xclipTimes = [];
+    const pasteTimes = [];
+    let frameGap = 0;
+    let roundTrip = 0;
+    let idleFrameGap = 0;
+    let idleRoundTrip = 0;
+    for (let round = 0; round < rounds; round += 1) {
+      execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', image],
+        { env, stdio: 'ignore' });
+      await harness.waitUntil(offersPng, 'the clipboard to offer image/png');
+
+      const started = performance.now();
+      const read = spawnSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-o'],
+        { env, maxBuffer: 64 << 20 });
+      xclipTimes.push(performance.now() - started);
+      if (read.stdout.length !== bytes) throw new Error('xclip -o read a different image');
+
+      await app.session.execute(armPage);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const idle = await app.session.execute('return window.__pasteBench;');
+      idleFrameGap = Math.max(idleFrameGap, idle.frameGap);
+      idleRoundTrip = Math.max(idleRoundTrip, idle.roundTrip);
+
+      await app.session.execute(armPage);
+      const pressed = Date.now();
+      xdotool('key', 'ctrl+v');
+      let bench;
+      await harness.waitUntil(async () => {
+        bench = await app.session.execute('return window.__pasteBench;');
+        return bench.arrivedAt !== null;
+      }, 'the pasted file in the page', 60_000);
+      // Let the page settle, so a stall after the event still counts.
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      bench = await app.session.execute('window.__pasteBench.armed = false; return window.__pasteBench;');
+      if (bench.size !== bytes) throw new Error(`the page got ${bench.size} bytes, not ${bytes}`);
+      if (bench.events !== 1) throw new Error(`the page saw ${bench.events} paste events`);
+      pasteTimes.push(bench.arrivedAt - pressed);
+      frameGap = Math.max(frameGap, bench.frameGap);
+      roundTrip = Math.max(roundTrip, bench.roundTrip);
+    }
+    const paste = median(pasteTimes);
+    const xclip = median(xclipTimes);
+    console.log(`paste of a ${label} PNG (${bytes} bytes, median of ${rounds}): ` +
+      `Ctrl+V to File ${paste} ms, xclip -o ${xclip.toFixed(1)} ms, ` +
+      `ratio ${(paste / xclip).toFixed(2)}, goal ${(2 * xclip + 16.7).toFixed(1)} ms (2x xclip -o + one frame)`);
+    console.log(`  longest stall during the pastes: frame gap ${frameGap.toFixed(1)} ms, ` +
+      `bridge round trip ${roundTrip.toFixed(1)} ms; for 1 s before each paste, idle: ` +
+      `frame gap ${idleFrameGap.toFixed(1)} ms, bridge round trip ${idleRoundTrip.toFixed(1)} ms`);
+  }
+} finally {
+  await app.close();
+  profile.remove();
+  await xvfb.stop();
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,145 @@
+#include "shell/linux/clipboard_image.hpp"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/pasted_image.hpp"
+
+namespace velmora::shell::gtk {
+namespace {
+
+struct clipboard_read {
+  clipboard_image_done done;
+  pasted_image_format format;
+};
+
+// Every callback below takes back ownership of the read; whatever path it leaves by, the read
+// is answered once and freed.
+void finish(std::unique_ptr<clipboard_read> read, std::optional<transfer_file> file) noexcept {
+  try {
+    read->done(std::move(file));
+  } catch (const std::exception& error) {
+    g_warning("handing the clipboard image over failed: %s", error.what());
+  }
+}
+
+transfer_file as_transfer_file(const pasted_image_format& format, std::string bytes) {
+  const auto size = static_cast<std::uint64_t>(bytes.size());
+  return {format.file_name, format.media_type, size,
+          std::make_shared<const std::string>(std::move(bytes))};
+}
+
+// Worker thread: decode whatever gdk-pixbuf can read and encode it as PNG.
+std::optional<std::string> convert_to_png(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool is_read =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* image = is_read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  std::optional<std::string> png;
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (image != nullptr &&
+      gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr)) {
+    png.emplace(buffer, size);
+    g_free(buffer);
+  }
+  g_object_unref(loader);
+  return png;
+}
+
+struct conversion {
+  std::unique_ptr<clipboard_read> read;
+  std::string bytes;
+  std::optional<std::string> png;
+};
+
+void run_conversion(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
+  auto* job = static_cast<conversion*>(data);
+  try {
+    job->png = convert_to_png(job->bytes);
+  } catch (const std::exception& error) {
+    g_warning("converting the clipboard image failed: %s", error.what());
+  }
+}
+
+void on_converted(GObject*, GAsyncResult* result, gpointer) noexcept {
+  auto* job = static_cast<conversion*>(g_task_get_task_data(G_TASK(result)));
+  auto read = std::move(job->read);
+  if (!job->png) {
+    finish(std::move(read), std::nullopt);
+    return;
+  }
+  auto file = as_transfer_file(read->format, std::move(*job->png));
+  finish(std::move(read), std::move(file));
+}
+
+void convert_in_background(std::unique_ptr<clipboard_read> read, std::string bytes) {
+  auto job = std::make_unique<conversion>(conversion{std::move(read), std::move(bytes), {}});
+  GTask* task = g_task_new(nullptr, nullptr, on_converted, nullptr);
+  g_task_set_task_data(task, job.release(),
+                       [](gpointer data) noexcept { delete static_cast<conversion*>(data); });
+  g_task_run_in_thread(task, run_conversion);
+  g_object_unref(task);
+}
+
+void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer pending) noexcept {
+  std::unique_ptr<clipboard_read> read(static_cast<clipboard_read*>(pending));
+  try {
+    const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
+    if (length <= 0) {
+      finish(std::move(read), std::nullopt);
+      return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+    std::string content(bytes, static_cast<std::size_t>(length));
+    if (read->format.needs_png_conversion) {
+      convert_in_background(std::move(read), std::move(content));
+      return;
+    }
+    auto file = as_transfer_file(read->format, std::move(content));
+    finish(std::move(read), std::move(file));
+  } catch (const std::exception& error) {
+    g_warning("reading the clipboard image failed: %s", error.what());
+    if (read) finish(std::move(read), std::nullopt);
+  }
+}
+
+void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer pending) noexcept {
+  std::unique_ptr<clipboard_read> read(static_cast<clipboard_read*>(pending));
+  try {
+    std::vector<std::string> offered;
+    for (gint index = 0; index < count; ++index) {
+      gchar* name = gdk_atom_name(atoms[index]);
+      offered.emplace_back(name);
+      g_free(name);
+    }
+    auto format = choose_pasted_image_format(offered);
+    if (!format) {
+      finish(std::move(read), std::nullopt);
+      return;
+    }
+    read->format = std::move(*format);
+    const GdkAtom target = gdk_atom_intern(read->format.target.c_str(), FALSE);
+    gtk_clipboard_request_contents(clipboard, target, on_contents, read.release());
+  } catch (const std::exception& error) {
+    g_warning("reading the clipboard formats failed: %s", error.what());
+    if (read) finish(std::move(read), std::nullopt);
+  }
+}
+
+}  // namespace
+
+void read_clipboard_image(clipboard_image_done done) {
+  auto read = std::make_unique<clipboard_read>(clipboard_read{std::move(done), {}});
+  gtk_clipboard_request_targets(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), on_targets,
+                                read.release());
+}
+
+}  // namespace velmora::shell::gtk
