@@ -1,6 +1,6 @@
 # The Debian packages (CPack), one per install component: velmora ("runtime") and
-# velmora-dbgsym ("dbgsym", the debug information under /usr/lib/debug/.build-id). The
-# devstack installs nothing, so it is in neither.
+# velmora-dbgsym ("dbgsym", the debug information under /usr/lib/debug/.build-id). Install
+# rules of any other component stay out of both; the devstack has none.
 #
 # CPack's own debug-symbol split (CPACK_DEBIAN_DEBUGINFO_PACKAGE) is not used: with CMake 3.25
 # it writes the staging folder's absolute path into the -dbgsym package's md5sums.
