@@ -1,7 +1,13 @@
 // The one door to the native host. The window shell injects the bridge at document
 // start; tests replace this module with a fake.
 
-type BridgeInvoke = (name: string, args: Record<string, unknown>) => Promise<unknown>
+/** What a long call (an upload) may ask for: progress reports and a way to abort it. */
+export interface InvokeOptions {
+  onProgress?: (sent: number, total: number) => void
+  signal?: AbortSignal
+}
+
+type BridgeInvoke = (name: string, args: Record<string, unknown>, options?: InvokeOptions) => Promise<unknown>
 
 interface NativeBridge {
   invoke: BridgeInvoke
@@ -21,10 +27,10 @@ export const BRIDGE_ABSENT = '原生桥不可用: 页面不在 velmora 窗口中
  * Calls a native command. The reply enters as `unknown`: callers pass it through a decoder.
  * Rejects with the bridge's own text, or with BRIDGE_ABSENT outside the native window.
  */
-export function invoke(name: string, args: Record<string, unknown>): Promise<unknown> {
+export function invoke(name: string, args: Record<string, unknown>, options?: InvokeOptions): Promise<unknown> {
   const bridge = window.__velmora
   if (bridge === undefined || typeof bridge.invoke !== 'function') {
     return Promise.reject(BRIDGE_ABSENT)
   }
-  return bridge.invoke(name, args)
+  return options === undefined ? bridge.invoke(name, args) : bridge.invoke(name, args, options)
 }

@@ -116,17 +116,21 @@ function keepReplyCredentials(cookies: string[] | null, headers: Record<string, 
   if (authHeader !== undefined) setAuth(authHeader)
 }
 
+/** The signed-in session as a `Cookie` header, for every call to our servers; empty before sign-in. */
+export function sessionCookieHeader(): Record<string, string> {
+  const processedCookie = getProcessedCookie()
+  if (!processedCookie) {
+    logDebug('未找到处理后的 Cookie')
+    return {}
+  }
+  logDebug('发送处理后的 Cookie:', maskCookieText(processedCookie))
+  return { Cookie: processedCookie }
+}
+
 function buildApiRequest(config: RequestConfig): ApiRequest {
   const base = config.baseURL ?? defaults.baseURL
   const method = config.method ?? 'get'
-  const headers = { ...defaults.headers, ...config.headers }
-  const processedCookie = getProcessedCookie()
-  if (processedCookie) {
-    headers.Cookie = processedCookie
-    logDebug('发送处理后的 Cookie:', maskCookieText(processedCookie))
-  } else {
-    logDebug('未找到处理后的 Cookie')
-  }
+  const headers = { ...defaults.headers, ...config.headers, ...sessionCookieHeader() }
   return {
     url: config.url.startsWith('http') ? config.url : base + config.url,
     method,

@@ -1,0 +1,42 @@
+// The composer's derived states, as plain functions of its inputs.
+import { ConversationType, type Target } from '@/im/lib'
+import { isRecord } from '@/platform/decode'
+
+export const MUTED_TEXT = '您已被禁言，无法发送消息'
+
+/**
+ * Muted: a group whose record says `isMute` (present, not null, not 0) and whose owner
+ * (`creatorId`, non-empty) is not the user. One-to-one conversations are never muted.
+ */
+export function isMutedIn(conversation: Target | null | undefined, groupInfo: unknown, currentUserId: string | null | undefined): boolean {
+  if (conversation?.conversationType !== ConversationType.GROUP || !isRecord(groupInfo)) return false
+  const owner = groupInfo.creatorId
+  const isOwner = typeof owner === 'string' && owner !== '' && !!currentUserId && owner === currentUserId
+  const mute = groupInfo.isMute
+  return !isOwner && mute !== undefined && mute !== null && mute !== 0
+}
+
+export function placeholderText(isMuted: boolean, hasConversation: boolean): string {
+  if (isMuted) return MUTED_TEXT
+  return hasConversation ? '输入消息...' : '请先选择会话'
+}
+
+export interface SendState {
+  isMuted: boolean
+  imageCount: number
+  hasText: boolean
+}
+
+export function canSend({ isMuted, imageCount, hasText }: SendState): boolean {
+  return !isMuted && (hasText || imageCount > 0)
+}
+
+/** The send button's tooltip: what a send would do now. */
+export function sendTooltip(state: SendState): string {
+  if (state.isMuted) return MUTED_TEXT
+  if (!canSend(state)) return '请输入内容'
+  const parts: string[] = []
+  if (state.imageCount > 0) parts.push(`${state.imageCount}张图片`)
+  if (state.hasText) parts.push('文字消息')
+  return `发送${parts.join(' + ')}`
+}

@@ -1,0 +1,45 @@
+// Drafts per conversation: what the composer held when the user switched away (kept in
+// memory, whole), and its text in local storage per user and conversation, for a restart.
+import type { Target } from '@/im/lib'
+
+const KEY_PREFIX = 'composer-draft'
+
+export function draftKey(userId: string, target: Target): string {
+  return `${KEY_PREFIX}:${encodeURIComponent(userId)}:${target.conversationType}:${encodeURIComponent(target.targetId)}`
+}
+
+export class DraftStore<Live> {
+  private readonly live = new Map<string, Live>()
+
+  constructor(private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>) {}
+
+  /** Keeps the whole draft of a conversation that is left. */
+  keep(key: string, draft: Live): void {
+    this.live.set(key, draft)
+  }
+
+  /** The draft kept for a conversation, handed back once. */
+  take(key: string): Live | undefined {
+    const draft = this.live.get(key)
+    this.live.delete(key)
+    return draft
+  }
+
+  /** Stores the text; an empty text leaves nothing behind. Storage failures (full, denied) lose only the copy. */
+  saveText(key: string, text: string): void {
+    try {
+      if (text.trim() === '') this.storage.removeItem(key)
+      else this.storage.setItem(key, text)
+    } catch {
+      // The live draft still holds it for this run.
+    }
+  }
+
+  loadText(key: string): string {
+    try {
+      return this.storage.getItem(key) ?? ''
+    } catch {
+      return ''
+    }
+  }
+}

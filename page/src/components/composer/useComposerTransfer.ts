@@ -1,0 +1,91 @@
+// Files and text entering the composer: paste, drop, the image and file pickers and the
+// screenshot. Images wait in the input; other files are sent at once, unless muted.
+import { ElMessage } from 'element-plus'
+import { ref } from 'vue'
+import { logDebug } from '@/utils/log'
+import { isImageFile, pasteAction } from './clipboard'
+
+export interface TransferSinks {
+  isMuted(): boolean
+  addPendingImage(file: File): Promise<void>
+  insertText(text: string): void
+  sendFile(file: File): void
+}
+
+const FILE_DETECTED = '检测到文件，正在发送...'
+
+export function useComposerTransfer(sinks: TransferSinks) {
+  const isDragOver = ref(false)
+
+  function sendFileUnlessMuted(file: File): void {
+    if (sinks.isMuted()) return
+    sinks.sendFile(file)
+  }
+
+  function onPaste(event: ClipboardEvent): void {
+    event.preventDefault()
+    if (!event.clipboardData) return
+    const action = pasteAction(event.clipboardData)
+    logDebug('粘贴:', action.kind)
+    switch (action.kind) {
+      case 'image':
+        void sinks.addPendingImage(action.file)
+        break
+      case 'file':
+        if (sinks.isMuted()) break
+        sinks.sendFile(action.file)
+        ElMessage.success(FILE_DETECTED)
+        break
+      case 'text':
+        sinks.insertText(action.text)
+        break
+      case 'nothing':
+        break
+    }
+  }
+
+  function onDragOver(event: DragEvent): void {
+    event.preventDefault()
+    isDragOver.value = true
+  }
+
+  function onDragLeave(): void {
+    isDragOver.value = false
+  }
+
+  /** WebKitGTK's own drop carries no files; the shell's second drop does. */
+  function onDrop(event: DragEvent): void {
+    event.preventDefault()
+    isDragOver.value = false
+    const files = [...(event.dataTransfer?.files ?? [])]
+    for (const file of files) {
+      if (isImageFile(file)) {
+        ElMessage.success('图片已添加到输入框')
+        void sinks.addPendingImage(file)
+      } else if (!sinks.isMuted()) {
+        ElMessage.success(FILE_DETECTED)
+        sinks.sendFile(file)
+      }
+    }
+  }
+
+  function onImagesChosen(files: File[]): void {
+    for (const file of files) {
+      if (isImageFile(file)) void sinks.addPendingImage(file)
+      else sendFileUnlessMuted(file)
+    }
+  }
+
+  function onFileChosen(files: File[]): void {
+    if (files[0]) sendFileUnlessMuted(files[0])
+  }
+
+  async function takeScreenshot(): Promise<void> {
+    const capture = window.__velmora?.takeScreenshot
+    const file = capture ? await capture().catch(() => null) : null
+    if (file) await sinks.addPendingImage(file)
+    else ElMessage.info('截图功能需要桌面应用支持')
+  }
+
+  return { isDragOver, onPaste, onDragOver, onDragLeave, onDrop, onImagesChosen, onFileChosen, takeScreenshot }
+}

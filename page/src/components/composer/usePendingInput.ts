@@ -1,0 +1,109 @@
+// The input field's state: the composer's text and the images waiting in it. Keeps
+// `pastedImages` in step with the previews actually present in the field.
+import { ElMessage } from 'element-plus'
+import { nextTick, ref, type Ref } from 'vue'
+import { logDebug } from '@/utils/log'
+import {
+  caretOffset,
+  composerText,
+  createImagePreview,
+  insertNodeAtCaret,
+  insertTextAtCaret,
+  makePreviewId,
+  placeCaretAtEnd,
+  previewIds,
+  replaceAtSign,
+} from './richInput'
+
+export interface PendingImage {
+  id: string
+  file: File
+  /** The file as a data URL, for the preview. */
+  url: string
+}
+
+function readAsDataUrl(file: File): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader()
+    reader.onload = () => (typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('文件读取失败')))
+    reader.onerror = () => reject(reader.error ?? new Error('文件读取失败'))
+    reader.readAsDataURL(file)
+  })
+}
+
+export function usePendingInput(field: Ref<HTMLElement | null>) {
+  const messageContent = ref('')
+  const pastedImages = ref<PendingImage[]>([])
+
+  /** After every change of the field: the text, and the images whose previews are gone. */
+  function refresh(): void {
+    const root = field.value
+    if (!root) return
+    messageContent.value = composerText(root)
+    const present = new Set(previewIds(root))
+    if (pastedImages.value.some((image) => !present.has(image.id))) {
+      pastedImages.value = pastedImages.value.filter((image) => present.has(image.id))
+    }
+  }
+
+  async function addPendingImage(file: File): Promise<void> {
+    let url: string
+    try {
+      url = await readAsDataUrl(file)
+    } catch (error) {
+      logDebug('读取图片失败:', error)
+      return
+    }
+    const root = field.value
+    if (!root) return
+    const id = makePreviewId()
+    pastedImages.value = [...pastedImages.value, { id, file, url }]
+    insertNodeAtCaret(root, createImagePreview(root.ownerDocument, id, url, file))
+    root.appendChild(root.ownerDocument.createElement('br'))
+    refresh()
+    await nextTick()
+    root.focus()
+    placeCaretAtEnd(root)
+    ElMessage.success('图片已添加到输入框，可以继续输入文字')
+  }
+
+  /** Plain text at the caret, or at the end when the caret is not in the field. */
+  function insertText(text: string): void {
+    const root = field.value
+    if (!root) return
+    if (insertTextAtCaret(root, text)) root.focus()
+    refresh()
+  }
+
+  /** Puts `text` in place of the '@' before `offset`; false when none stands there. */
+  async function replaceAt(offset: number, text: string): Promise<boolean> {
+    const root = field.value
+    if (!root || !replaceAtSign(root, offset, text)) return false
+    await nextTick()
+    root.focus()
+    refresh()
+    return true
+  }
+
+  function readCaret(): { text: string; offset: number } | null {
+    const root = field.value
+    if (!root) return null
+    const offset = caretOffset(root)
+    return offset === null ? null : { text: composerText(root), offset }
+  }
+
+  /** The pending images whose previews are in the field, in the order they were added. */
+  function presentImages(): PendingImage[] {
+    const root = field.value
+    const present = new Set(root ? previewIds(root) : [])
+    return pastedImages.value.filter((image) => present.has(image.id))
+  }
+
+  function clear(): void {
+    field.value?.replaceChildren()
+    messageContent.value = ''
+    pastedImages.value = []
+  }
+
+  return { messageContent, pastedImages, refresh, addPendingImage, insertText, replaceAt, readCaret, presentImages, clear }
+}
