@@ -78,8 +78,8 @@ export async function chooseFromMenu(session: Session, selector: string, label: 
 export const messageSelector = (uid: string) => `message-list [data-message-uid="${uid}"]`;
 
 export async function sendFromComposer(session: Session, text: string): Promise<void> {
-  await (await session.waitFor('.composer-input')).type(text);
-  await (await session.waitFor('.composer-send')).click();
+  await (await session.waitFor('.message-input')).type(text);
+  await (await session.waitFor('.send-button')).click();
 }
 
 /** The connection state the kit shows ("connected" when no status line is up). */
