@@ -32,7 +32,7 @@ import { Opening } from './opening'
 import type { CustomMessage, ForwardTarget, KitOptions } from './options'
 import { ProfileCache } from './profiles'
 import { ReadMarks } from './read_marks'
-import { Sending } from './sending'
+import { Sending, type PrepareMessage } from './sending'
 import { ServiceEvents } from './service_events'
 import { KitState, notInitialised } from './state'
 import { UserSwitch } from './user_switch'
@@ -169,6 +169,24 @@ export class KitCore {
     return this.sending.send(target, message)
   }
 
+  /**
+   * Shows `placeholder` at once as preparing, with progress and a cancel, and sends what
+   * `prepare` makes of it (an upload). Never rejects.
+   */
+  sendPreparedMessage(target: Target, placeholder: BaseMessage, prepare: PrepareMessage): Promise<ImResult<Message>> {
+    return this.sending.sendPrepared(target, placeholder, prepare)
+  }
+
+  /** Sends a failed own message again; null when it is not waiting for a resend. */
+  resendMessage(item: HistoryItem): Promise<ImResult<Message>> | null {
+    return item.state === 'failed' && item.message.clientId !== null ? this.sending.resend(item.message.clientId) : null
+  }
+
+  /** Stops the preparation of an own message; it leaves the list. */
+  cancelSend(item: HistoryItem): void {
+    if (item.message.clientId !== null) this.sending.cancel(item.message.clientId)
+  }
+
   forwardMessage(item: HistoryItem, targets: ForwardTarget[]): Promise<number> {
     return this.sending.forward(item, targets)
   }
@@ -190,6 +208,7 @@ export class KitCore {
   }
 
   deleteMessage(item: HistoryItem): Promise<ImResult<null>> {
+    if (item.state !== 'sent' && item.message.clientId !== null) this.sending.forget(item.message.clientId)
     return this.actions.deleteMessage(item)
   }
 }

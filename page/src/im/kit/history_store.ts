@@ -4,7 +4,8 @@
 import type { Message } from '../lib'
 import type { DisplayOrigin } from './options'
 
-export type SendState = 'sending' | 'sent' | 'failed'
+/** `preparing`: an own message whose content is still being made (an upload). */
+export type SendState = 'preparing' | 'sending' | 'sent' | 'failed'
 
 export interface HistoryItem {
   /** Stable for the item's life, also when an own send turns into the stored message. */
@@ -13,6 +14,16 @@ export interface HistoryItem {
   state: SendState
   /** The content to draw, after the display hook. */
   displayContent: Record<string, unknown>
+  /** How much of the preparation is done, 0 to 1, while `preparing`. */
+  progress?: number
+}
+
+/** What may change of an own message while it is on its way. */
+export interface OutgoingChange {
+  state?: SendState
+  progress?: number
+  /** The content once prepared; drawn from then on too. */
+  content?: Record<string, unknown>
 }
 
 /** Runs filters and display hooks once per message; null leaves it out. */
@@ -49,10 +60,30 @@ export class ConversationHistory {
   }
 
   /** Shows an own send at once, before the service has answered. */
-  addOutgoing(message: Message): void {
+  addOutgoing(message: Message, state: SendState = 'sending'): void {
     const displayContent = this.prepare(message, 'own')
     if (displayContent === null || message.clientId === null) return
-    this.outgoing.push({ key: `c:${message.clientId}`, message, state: 'sending', displayContent })
+    const progress = state === 'preparing' ? 0 : undefined
+    this.outgoing.push({ key: `c:${message.clientId}`, message, state, displayContent, progress })
+    this.allItems = null
+  }
+
+  /** The own send with this client id, while it is on its way. */
+  outgoingItem(clientId: string): HistoryItem | undefined {
+    return this.outgoing.find((item) => item.message.clientId === clientId)
+  }
+
+  updateOutgoing(clientId: string, change: OutgoingChange): void {
+    this.outgoing = this.outgoing.map((item) => {
+      if (item.message.clientId !== clientId) return item
+      const state = change.state ?? item.state
+      const updated: HistoryItem = { ...item, state, progress: state === 'preparing' ? (change.progress ?? item.progress) : undefined }
+      if (change.content) {
+        updated.message = { ...item.message, content: change.content }
+        updated.displayContent = { ...item.displayContent, ...change.content }
+      }
+      return updated
+    })
     this.allItems = null
   }
 
@@ -64,8 +95,7 @@ export class ConversationHistory {
   }
 
   failOutgoing(clientId: string): void {
-    this.outgoing = this.outgoing.map((item) => (item.message.clientId === clientId ? { ...item, state: 'failed' } : item))
-    this.allItems = null
+    this.updateOutgoing(clientId, { state: 'failed' })
   }
 
   /** Forgets an own send that never reached the service. */

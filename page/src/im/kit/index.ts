@@ -18,3 +18,4 @@ export type {
   UserProfile,
 } from './options'
 export type { HistoryItem, SendState } from './history_store'
+export { SendErrorCode, type PrepareMessage } from './sending'

@@ -3,6 +3,7 @@
 // `customMenu`, `disableMenu`, `forwardList`; DOM event `tapMessage`.
 import { ConversationType, MessageType, targetKey, type Message } from '../../lib'
 import { kitCore } from '../core'
+import { CANCEL_CLASS, RESEND_CLASS } from './send_state'
 import type { HistoryItem } from '../history_store'
 import { openContextMenu, type CustomMenuItem } from './context_menu'
 import { applyBaseSize, element, safeImageUrl, thumbnailUrl } from './dom'
@@ -127,6 +128,15 @@ export class MessageListElement extends HTMLElement {
   private onClick(event: Event): void {
     const item = this.itemAt(event)
     if (!item) return
+    const target = event.target as HTMLElement
+    if (target.closest(`.${RESEND_CLASS}`)) {
+      void kitCore.resendMessage(item)
+      return
+    }
+    if (target.closest(`.${CANCEL_CLASS}`)) {
+      kitCore.cancelSend(item)
+      return
+    }
     const { message, displayContent: content } = item
     if (message.messageType === MessageType.IMAGE && (event.target as HTMLElement).classList.contains('vk-image')) {
       const detail = {

@@ -57,7 +57,7 @@ export function messageMenu(
     })
   }
   // A send still on its way would come back once stored: it can be deleted when it settled.
-  if (!isDisabled(DisabledMessageContextMenu.Delete) && item.state !== 'sending') {
+  if (!isDisabled(DisabledMessageContextMenu.Delete) && item.state !== 'sending' && item.state !== 'preparing') {
     entries.push({
       label: '删除',
       action: () => void core.deleteMessage(item).then((r) => r.code !== 0 && report('删除失败')),

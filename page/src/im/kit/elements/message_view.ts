@@ -9,14 +9,13 @@ import { GROUP_NOTICE_TYPE } from '../preview'
 import type { SenderProfile } from '../profiles'
 import { avatar, element, safeImageUrl, safeLinkUrl, thumbnailUrl } from './dom'
 import { formatSize } from './format'
+import { sendStateLine } from './send_state'
 
 export interface MessageViewContext {
   userId: string | null
   sender(message: Message): SenderProfile | undefined
   customMessage: CustomMessage
 }
-
-const STATE_TEXT = { sending: '发送中…', failed: '发送失败', sent: '' } as const
 
 function text(value: unknown): string {
   return typeof value === 'string' ? value : ''
@@ -142,11 +141,8 @@ function messageRow(item: HistoryItem, context: MessageViewContext): HTMLElement
     body.append(element('div', 'vk-msg-sender', sender?.name || message.senderUserId))
   }
   body.append(bubbleFor(item, context))
-  if (item.state !== 'sent') {
-    const state = element('div', 'vk-msg-state', STATE_TEXT[item.state])
-    state.classList.toggle('is-failed', item.state === 'failed')
-    body.append(state)
-  }
+  const stateLine = sendStateLine(item)
+  if (stateLine) body.append(stateLine)
   row.append(avatar(sender?.portraitUri, 'vk-avatar vk-msg-avatar'), body)
   return row
 }

@@ -52,6 +52,10 @@ message-list > .vk-empty[hidden] { display: none; }
 .vk-quote-sender { color: #333; font-weight: 500; }
 .vk-msg-state { font-size: calc(var(--vk-base) * 1.66); color: #999; margin-top: calc(var(--vk-base) * 0.5); }
 .vk-msg-state.is-failed { color: #e53935; }
+.vk-msg-state.is-preparing, .vk-msg-state.is-failed { display: flex; align-items: center; gap: calc(var(--vk-base) * 1); }
+.vk-progress { width: calc(var(--vk-base) * 16); height: 4px; border-radius: 2px; background: #e5e5e5; overflow: hidden; }
+.vk-progress-bar { height: 100%; background: #07c160; transition: width 0.2s; }
+.vk-resend, .vk-cancel { border: 0; background: none; padding: 0; font: inherit; color: #1890ff; cursor: pointer; }
 .vk-notice { text-align: center; padding: var(--vk-base) calc(var(--vk-base) * 4); color: #999; font-size: calc(var(--vk-base) * 2); }
 .vk-notice > span, .vk-notice > .vk-notice-body { background: rgba(0,0,0,0.05); border-radius: calc(var(--vk-base) * 0.66); padding: calc(var(--vk-base) * 0.33) var(--vk-base); display: inline-block; }
 .vk-menu { position: fixed; z-index: 3000; background: #fff; border: 1px solid #e4e7ed; border-radius: 4px; box-shadow: 0 2px 12px rgba(0,0,0,0.12); padding: 4px 0; min-width: 120px; font-size: 14px; }

@@ -63,7 +63,7 @@ describe('renderMessage', () => {
     expect(file.querySelector('a')?.getAttribute('href')).toBe('http://f/a.pdf')
     expect(file.textContent).toContain('2.0 KB')
     const sending: HistoryItem = { ...item({ messageDirection: 1, senderUserId: 'u1' }), state: 'failed' }
-    expect(renderMessage(sending, context('A')).querySelector('.vk-msg-state')?.textContent).toBe('发送失败')
+    expect(renderMessage(sending, context('A')).querySelector('.vk-msg-state .vk-failed-mark')?.textContent).toBe('发送失败')
     const mention = renderMessage(item({ content: { content: 'hi @Ann there', mentionedInfo: { type: 2, userIdList: ['u9'] } } }), context('A'))
     expect(mention.querySelector('.vk-at')?.textContent).toBe('@Ann')
   })
