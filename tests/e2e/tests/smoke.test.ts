@@ -1,5 +1,5 @@
 // The real executable under Xvfb: window, bridge, router fallback, persistent local storage.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { createServer as createTcpServer, type AddressInfo } from 'node:net';
 import path from 'node:path';
@@ -16,6 +16,44 @@ import {
   type Profile,
   type Velmora,
 } from '../src/index.js';
+
+/** A stand-in browser, registered for http and https in the profile's data folder; returns the file it writes the asked links to. */
+function installStandInBrowser(profile: Profile): string {
+  const applications = path.join(profile.dir, 'data', 'applications');
+  const opened = path.join(profile.dir, 'opened.txt');
+  rmSync(opened, { force: true });
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    path.join(applications, 'e2e-browser.desktop'),
+    '[Desktop Entry]\nType=Application\nName=e2e browser\n' +
+      `Exec=sh -c 'echo "$1" >> ${opened}' sh %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
+  );
+  writeFileSync(
+    path.join(applications, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n' +
+      'x-scheme-handler/https=e2e-browser.desktop\n',
+  );
+  return opened;
+}
+
+function browserRequests(opened: string): string[] {
+  return existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter((line) => line !== '') : [];
+}
+
+/** A link on top of the page, big enough to click. */
+async function addLink(app: Velmora, id: string, href: string, target: string): Promise<void> {
+  await app.session.execute(
+    `const [id, href, target] = arguments;
+     const link = document.createElement('a');
+     Object.assign(link, { id, href, target, textContent: id });
+     link.style = 'display:block;position:relative;z-index:99999;font-size:30px';
+     document.body.prepend(link);`,
+    id,
+    href,
+    target,
+  );
+}
 
 interface RecordedRequest {
   method: string;
@@ -137,49 +175,35 @@ describe('velmora smoke', () => {
   });
 
   it('stays on its own origin when the page tries to leave it', async () => {
+    const opened = installStandInBrowser(profile);
     app = await launchVelmora({ display, profile });
     await app.session.execute("location.href = 'https://example.com/';");
     await app.session.execute("window.open('file:///etc/passwd');");
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    // Navigations are decided in order: once a later click has reached the browser, the
+    // script's attempts above have been decided too.
+    await addLink(app, 'later', 'https://example.com/clicked', '');
+    await (await app.session.find('#later')).click();
+    await waitUntil(() => browserRequests(opened).length > 0, 'the browser to be asked');
+    expect(browserRequests(opened)).toEqual(['https://example.com/clicked']);
     expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
     expect(await app.session.execute('return typeof window.__velmora;')).toBe('object');
   });
 
   it('opens clicked web links in the system browser, and nothing else', async () => {
-    // A stand-in browser, registered for http and https in the profile's data folder.
-    const applications = path.join(profile.dir, 'data', 'applications');
-    const opened = path.join(profile.dir, 'opened.txt');
-    mkdirSync(applications, { recursive: true });
-    writeFileSync(
-      path.join(applications, 'e2e-browser.desktop'),
-      '[Desktop Entry]\nType=Application\nName=e2e browser\n' +
-        `Exec=sh -c 'echo "$1" >> ${opened}' sh %u\n` +
-        'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
-    );
-    writeFileSync(
-      path.join(applications, 'mimeapps.list'),
-      '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n' +
-        'x-scheme-handler/https=e2e-browser.desktop\n',
-    );
+    const opened = installStandInBrowser(profile);
     app = await launchVelmora({ display, profile });
-    await app.session.execute(`
-      for (const [id, href, target] of [['blank', 'https://example.com/new', '_blank'],
-          ['same', 'http://example.com/same', ''], ['file', 'file:///etc/hostname', '']]) {
-        const link = document.createElement('a');
-        Object.assign(link, { id, href, target, textContent: id });
-        link.style = 'display:block;position:relative;z-index:99999;font-size:30px';
-        document.body.prepend(link);
-      }`);
-    for (const id of ['blank', 'same', 'file']) await (await app.session.find(`#${id}`)).click();
-    await waitUntil(
-      () => existsSync(opened) && readFileSync(opened, 'utf8').split('\n').length > 2,
-      'the browser to be asked twice',
-    );
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    expect(readFileSync(opened, 'utf8').trim().split('\n').sort()).toEqual([
-      'http://example.com/same',
-      'https://example.com/new',
-    ]);
+    // The refused link goes first: navigations are decided in order, so once the browser has
+    // been asked for both later ones, the file link has been decided too.
+    for (const [id, href, target] of [
+      ['file', 'file:///etc/hostname', ''],
+      ['blank', 'https://example.com/new', '_blank'],
+      ['same', 'http://example.com/same', ''],
+    ]) {
+      await addLink(app, id, href, target);
+    }
+    for (const id of ['file', 'blank', 'same']) await (await app.session.find(`#${id}`)).click();
+    await waitUntil(() => browserRequests(opened).length >= 2, 'the browser to be asked twice');
+    expect(browserRequests(opened).sort()).toEqual(['http://example.com/same', 'https://example.com/new']);
     expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
   });
 
