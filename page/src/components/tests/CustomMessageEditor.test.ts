@@ -71,6 +71,15 @@ afterEach(() => {
 })
 
 describe('CustomMessageEditor', () => {
+  it('names each tool in its tooltip, and says that screenshots need the desktop application', async () => {
+    mountEditor()
+    const tooltips = wrapper!.findAll('.composer-toolbar .tooltip').map((node) => node.attributes('data-tooltip'))
+    expect(tooltips).toEqual(['表情', '文件', '图片', '截图', '更多'])
+    await wrapper!.find('[aria-label="截图"]').trigger('click')
+    await flushPromises()
+    expect(ElMessage.info).toHaveBeenCalledWith('截图功能需要桌面应用支持')
+  })
+
   it('sends pasted images first, then the typed text, and empties the input', async () => {
     mountEditor()
     await pasteImage('a.png')
