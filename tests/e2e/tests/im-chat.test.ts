@@ -156,10 +156,7 @@ describe.skipIf(!hasDevstack())('IM: chat between two users', () => {
     }, 'the oldest message after scrolling up');
   });
 
-  // Known fault, open: after the 160 live messages of the paging test, coming back to the
-  // screen shows the service's unread count (99+) for the conversation that was open, so the
-  // read mark for messages that arrived while it was open does not reach the service.
-  it.skip('counts a message as unread when it arrives in the open conversation while another screen is shown', async () => {
+  it('counts a message as unread when it arrives in the open conversation while another screen is shown', async () => {
     await openConversation(app.session, LIN);
     await app.session.navigateToRoute('/Main/Friend');
     await waitForRoute(app.session, '#/Main/Friend');
