@@ -195,9 +195,15 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
       "localStorage.setItem('rong_processed_cookie', 'rong_auth_cookie=00000000;01 Jan 2030 00:00:00 GMT;');",
     );
     // The layout and the settings screen each ask for the user record at once after the reload.
+    const outputBefore = app!.output().length;
     await session.execute("location.hash = '#/Main/Setting'; location.reload();");
     await session.waitFor('.el-message-box');
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    // The program logs each answer before handing it to the page, and a script run after
+    // that runs after the page has handled it: then every prompt that will open is open.
+    await waitUntil(
+      () => (app!.output().slice(outputBefore).match(/解析成功: .*"code": 5001\b/g) ?? []).length >= 2,
+      'both user record answers (5001) in the program output',
+    );
     const boxes = await session.execute<string[]>(
       "return [...document.querySelectorAll('.el-message-box')].filter((box) => box.offsetParent !== null || getComputedStyle(box).display !== 'none').map((box) => box.textContent);",
     );
@@ -226,7 +232,14 @@ describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
     await waitForServerAvatar(session);
     await click(session, '[data-test="nav-Setting"]');
     await waitForRoute(session, '#/Main/Setting');
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    // The settings screen's own request has been answered, logged and shown.
+    await waitUntil(
+      async () =>
+        (await session.execute<string>(
+          "const field = document.querySelector('[data-test=\"setting-nickname\"]'); return field ? field.value : '';",
+        )) !== '',
+      'the nickname from the server',
+    );
 
     const token = (await storageItem(session, 'Admin-Token')) ?? '';
     const cookieValue = ((await storageItem(session, 'rong_processed_cookie')) ?? '').split(/[=;]/)[1] ?? '';
