@@ -36,10 +36,18 @@
 
   // links: [{ url, name, type, size, inline }] served by the shell on this origin. The content
   // of an inline file (held in the shell's memory, such as a pasted image) comes in the
-  // shell's answer, in one piece; a fetch would stream it in small pieces, for seconds.
+  // shell's answers, a slice each; a fetch would stream it in 8 KiB pieces, for seconds.
   async function contentOf(link) {
     if (link.inline) {
-      return bytesOfBase64(await ask({ token, shellRequest: 'transfer-content', argument: link.url }));
+      const slices = [];
+      for (let offset = 0; offset < link.size; ) {
+        const argument = JSON.stringify({ url: link.url, offset });
+        const slice = bytesOfBase64(await ask({ token, shellRequest: 'transfer-content', argument }));
+        if (slice.length === 0) throw new Error(`cannot read ${link.name}`);
+        slices.push(slice);
+        offset += slice.length;
+      }
+      return new Blob(slices);
     }
     const response = await fetch(link.url);
     if (!response.ok) throw new Error(`cannot read ${link.name}`);

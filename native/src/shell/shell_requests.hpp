@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // What bridge.js may ask of the shell itself, beside the product commands.
@@ -10,8 +11,9 @@ namespace velmora::shell::shell_requests {
 inline constexpr std::string_view clipboard_image = "clipboard-image";
 // A screenshot the user takes through the desktop; answered as clipboard_image.
 inline constexpr std::string_view screenshot = "screenshot";
-// The content of a file held in memory (described as "inline"), by its path; answered with
-// the bytes as base64.
+// A slice of the content of a file held in memory (described as "inline"): the argument is
+// JSON {url, offset}; answered with up to transfer_slice_size bytes from there, as base64.
 inline constexpr std::string_view transfer_content = "transfer-content";
+inline constexpr std::size_t transfer_slice_size = 512 * 1024;
 
 }  // namespace velmora::shell::shell_requests

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,16 +94,22 @@ void reply_with_file(transfer_store& store, std::optional<transfer_file> file,
   reply({true, describe_links(store.add(std::move(files)))});
 }
 
-// The content of a file held in memory, which the page asks for by the path it was given.
-void reply_with_content(const transfer_store& store, std::string_view url_path, call_reply reply) {
-  const transfer_file* file = store.find(url_path);
+// A slice of a file held in memory, which the page names as JSON {url, offset}.
+void reply_with_content(const transfer_store& store, std::string_view argument, call_reply reply) {
+  const auto slice = nlohmann::json::parse(argument, nullptr, false);
+  const bool is_well_formed = slice.is_object() && slice.contains("url") &&
+                              slice["url"].is_string() && slice.contains("offset") &&
+                              slice["offset"].is_number_unsigned();
+  const transfer_file* file =
+      is_well_formed ? store.find(slice["url"].get_ref<const std::string&>()) : nullptr;
   const auto* content =
       file != nullptr ? std::get_if<std::shared_ptr<const std::string>>(&file->content) : nullptr;
   if (content == nullptr) {
     reply({false, "no such file"});
     return;
   }
-  reply_with_base64(*content, std::move(reply));
+  reply_with_base64(*content, slice["offset"].get<std::size_t>(),
+                    shell_requests::transfer_slice_size, std::move(reply));
 }
 
 // Requests that bridge.js makes of the shell for the page: the clipboard's image when a paste
