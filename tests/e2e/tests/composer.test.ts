@@ -1,0 +1,151 @@
+// The composer in the real window, with a second user over the IM protocol: typing with
+// real keys, the emoji long press, quoting, the muted group and drafts that survive
+// switching conversations and a restart.
+import { execFileSync } from 'node:child_process';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+
+import { hasDevstack, launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
+import { chooseFromMenu, messageSelector, openConversation, rowSelector, waitForMessage } from './im/chat-steps.js';
+import { ImPeer, type WireEvent } from './im/im-peer.js';
+import { signInByEmail, signInByPhone, waitForRoute, waitForToast } from './page-steps.js';
+
+const LIN = { conversationType: 1, targetId: 'u1001' };
+const WEEKLY = { conversationType: 3, targetId: 'g2001' };
+const MUTED = { conversationType: 3, targetId: 'g2002' };
+const ME = 'u1003';
+
+describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
+  const display = inject('display');
+  const xdotool = (...args: string[]) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+  const stamp = Date.now().toString(36);
+  let devstack: Devstack;
+  let profile: Profile;
+  let app: Velmora;
+  let peer: ImPeer;
+
+  async function launchSignedIn(): Promise<void> {
+    app = await launchVelmora({ display, profile });
+    await waitForRoute(app.session, '#/Main/Message');
+    await app.session.waitFor(rowSelector(LIN), 30_000);
+  }
+
+  /** Clicks the element with the real pointer (the window sits at the display's origin). */
+  async function pointAt(selector: string): Promise<{ x: string; y: string }> {
+    const box = await app.session.execute<{ x: number; y: number }>(
+      'const box = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };',
+      selector,
+    );
+    return { x: String(Math.round(box.x)), y: String(Math.round(box.y)) };
+  }
+
+  async function typeInComposer(text: string): Promise<void> {
+    const { x, y } = await pointAt('.message-input');
+    xdotool('mousemove', x, y, 'click', '1');
+    xdotool('type', '--delay', '20', text);
+  }
+
+  const inputText = () => app.session.execute<string>("return document.querySelector('.message-input').textContent;");
+
+  const receivedFrom = (sender: string, predicate: (event: WireEvent) => boolean) => (event: WireEvent) =>
+    event.type === 'message' && event.message?.senderUserId === sender && predicate(event);
+
+  beforeAll(async () => {
+    devstack = await startDevstack();
+    peer = await ImPeer.signIn(devstack.ports, '13800138001');
+    profile = makeProfile();
+    app = await launchVelmora({ display, profile });
+    await signInByPhone(app.session, '13800138003');
+    await waitForRoute(app.session, '#/Main/Message');
+    await app.session.waitFor(rowSelector(LIN), 30_000);
+  }, 120_000);
+
+  afterAll(async () => {
+    await app?.close();
+    peer?.close();
+    profile?.remove();
+    await devstack?.stop();
+  });
+
+  it('sends typed text with Enter and empties the input', async () => {
+    await openConversation(app.session, LIN);
+    const text = `typed ${stamp}`;
+    await typeInComposer(text);
+    xdotool('key', 'Return');
+    await peer.waitForEvent('the typed text', receivedFrom(ME, (e) => e.message?.content.content === text));
+    expect(await inputText()).toBe('');
+  });
+
+  it('sends one emoji on a long press and leaves the input alone', async () => {
+    await openConversation(app.session, LIN);
+    await typeInComposer('keep me');
+    await app.session.execute("document.querySelector('[aria-label=\"表情\"]').click();");
+    await app.session.waitFor('.emoji-cell');
+    const { x, y } = await pointAt('.emoji-cell');
+    xdotool('mousemove', x, y, 'mousedown', '1', 'sleep', '0.8', 'mouseup', '1');
+    await waitForToast(app.session, '表情发送成功');
+    const isEmoji = receivedFrom(ME, (e) => e.message?.content.content === '😀');
+    await peer.waitForEvent('the emoji', isEmoji);
+    expect(peer.events.filter(isEmoji)).toHaveLength(1);
+    expect(await inputText()).toBe('keep me');
+    await app.session.execute("document.querySelector('.message-input').replaceChildren(); document.querySelector('.message-input').dispatchEvent(new Event('input'));");
+  });
+
+  it('sends a quoted reply', async () => {
+    const quoted = `quote me ${stamp}`;
+    await peer.sendText({ conversationType: 1, targetId: ME }, quoted);
+    await openConversation(app.session, LIN);
+    const { uid } = await waitForMessage(app.session, quoted);
+    await chooseFromMenu(app.session, messageSelector(uid), '引用');
+    await app.session.waitFor('.reference-bar');
+    await typeInComposer('my reply');
+    xdotool('key', 'Return');
+    const reply = await peer.waitForEvent(
+      'the quoted reply',
+      receivedFrom(ME, (e) => e.message?.messageType === 'RC:ReferenceMsg'),
+    );
+    expect(reply.message?.content).toMatchObject({ content: 'my reply', referMsg: { content: quoted, messageType: 'RC:TxtMsg' }, referMsgUid: uid });
+    await waitUntil(async () => app.session.execute<boolean>("return !document.querySelector('.reference-bar');"), 'the bar to close');
+  });
+
+  it('keeps a draft across switching conversations and a restart', async () => {
+    const draft = `draft ${stamp}`;
+    await openConversation(app.session, LIN);
+    await typeInComposer(draft);
+    await openConversation(app.session, WEEKLY);
+    expect(await inputText()).toBe('');
+    await openConversation(app.session, LIN);
+    expect(await inputText()).toBe(draft);
+    await app.close();
+    await launchSignedIn();
+    await openConversation(app.session, LIN);
+    await waitUntil(async () => (await inputText()) === draft, 'the draft after the restart');
+  });
+
+  it('locks the input of a plain member in the muted group', async () => {
+    await openConversation(app.session, MUTED);
+    await waitUntil(
+      async () => app.session.execute<boolean>("return document.querySelector('.message-input').getAttribute('contenteditable') === 'false';"),
+      'the muted input',
+    );
+    expect(await app.session.execute("return document.querySelector('.message-input').dataset.placeholder;")).toBe('您已被禁言，无法发送消息');
+    expect(await app.session.execute("return document.querySelector('.send-button').disabled;")).toBe(true);
+    await typeInComposer('should not go');
+    xdotool('key', 'Return');
+    expect(await inputText()).toBe('');
+  });
+
+  it('lets the owner of the muted group write', async () => {
+    await app.close();
+    profile.remove();
+    profile = makeProfile();
+    app = await launchVelmora({ display, profile });
+    await signInByEmail(app.session, 'zihang@velmora.example');
+    await waitForRoute(app.session, '#/Main/Message');
+    await app.session.waitFor(rowSelector(MUTED), 30_000);
+    await openConversation(app.session, MUTED);
+    const text = `owner ${stamp}`;
+    await typeInComposer(text);
+    xdotool('key', 'Return');
+    await peer.waitForEvent('the owner’s message', receivedFrom('u1002', (e) => e.message?.content.content === text && e.message.targetId === MUTED.targetId));
+  });
+});
