@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { hasDevstack, launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
 import { chooseFromMenu, messageSelector, openConversation, rowSelector, waitForMessage } from './im/chat-steps.js';
 import { ImPeer, type WireEvent } from './im/im-peer.js';
-import { signInByEmail, signInByPhone, waitForRoute, waitForToast } from './page-steps.js';
+import { signInByEmail, signInByPhone, waitForLoginScreen, waitForRoute, waitForToast } from './page-steps.js';
 
 const LIN = { conversationType: 1, targetId: 'u1001' };
 const WEEKLY = { conversationType: 3, targetId: 'g2001' };
@@ -23,8 +23,11 @@ describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
   let app: Velmora;
   let peer: ImPeer;
 
+  /** A restart opens at the login screen with the session kept; the user goes on to the messages. */
   async function launchSignedIn(): Promise<void> {
     app = await launchVelmora({ display, profile });
+    await waitForLoginScreen(app.session);
+    await app.session.navigateToRoute('/Main/Message');
     await waitForRoute(app.session, '#/Main/Message');
     await app.session.waitFor(rowSelector(LIN), 30_000);
   }
@@ -38,13 +41,20 @@ describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
     return { x: String(Math.round(box.x)), y: String(Math.round(box.y)) };
   }
 
-  async function typeInComposer(text: string): Promise<void> {
+  const inputText = () => app.session.execute<string>("return document.querySelector('.message-input').textContent;");
+
+  /** Real key presses into the input; X delivers them later than xdotool returns. */
+  async function pressKeysInComposer(text: string): Promise<void> {
     const { x, y } = await pointAt('.message-input');
     xdotool('mousemove', x, y, 'click', '1');
     xdotool('type', '--delay', '20', text);
   }
 
-  const inputText = () => app.session.execute<string>("return document.querySelector('.message-input').textContent;");
+  async function typeInComposer(text: string): Promise<void> {
+    const before = await inputText();
+    await pressKeysInComposer(text);
+    await waitUntil(async () => (await inputText()) === before + text, `"${text}" in the input`);
+  }
 
   const receivedFrom = (sender: string, predicate: (event: WireEvent) => boolean) => (event: WireEvent) =>
     event.type === 'message' && event.message?.senderUserId === sender && predicate(event);
@@ -129,8 +139,9 @@ describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
     );
     expect(await app.session.execute("return document.querySelector('.message-input').dataset.placeholder;")).toBe('您已被禁言，无法发送消息');
     expect(await app.session.execute("return document.querySelector('.send-button').disabled;")).toBe(true);
-    await typeInComposer('should not go');
+    await pressKeysInComposer('should not go');
     xdotool('key', 'Return');
+    await typeInComposer('');
     expect(await inputText()).toBe('');
   });
 
