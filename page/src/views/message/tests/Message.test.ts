@@ -10,7 +10,6 @@ vi.mock('vue-router', () => ({ useRoute: () => ({ query }) }))
 vi.mock('@/utils/request', () => ({ get: vi.fn(() => new Promise(() => {})) }))
 vi.mock('element-plus', () => ({
   ElMessage: { warning: vi.fn(), success: vi.fn(), error: vi.fn() },
-  ElImageViewer: { template: '<div />' },
 }))
 vi.mock('@/im/lib', async (original) => ({
   ...(await original<typeof import('@/im/lib')>()),
