@@ -10,6 +10,8 @@ import { logDebug, logError } from '@/utils/log'
 
 export const GROUP_NOTICE_TYPE = 'ST:GrpNtf'
 export const KICK_REACTION_DELAY_MS = 1000
+/** Bus event of a group notice new to this client: `{ conversationType, targetId, operation, targetUserIds }`. */
+export const GROUP_NOTICE_EVENT = 'group_notice'
 const ENCRYPTED_MARK = '加密发送'
 
 type Content = Record<string, unknown>
@@ -53,6 +55,12 @@ function reactToKick(content: Content, conversationType: number, targetId: strin
   }
 }
 
+/** Tells the page that a group's membership changed, so that an open panel follows it. */
+function announceGroupNotice(content: Content, conversationType: number, targetId: string): void {
+  const targetUserIds = isRecord(content.data) && Array.isArray(content.data.targetUserIds) ? content.data.targetUserIds : []
+  kitCore.emit(GROUP_NOTICE_EVENT, { conversationType, targetId, operation: content.operation, targetUserIds })
+}
+
 export function willSendMessage(content: Content, conversationType: number, targetId: string, messageType: string): Content {
   logDebug('消息发送前回调：', content, conversationType, targetId, messageType)
   return content
@@ -67,7 +75,11 @@ export function willDisplayMessages(
   isSystemMessage = false,
 ): Content {
   logDebug('消息接收前回调:', content, conversationType, targetId, messageType)
-  if (messageType === GROUP_NOTICE_TYPE) reactToKick(content, conversationType, targetId, origin, isSystemMessage)
+  if (messageType === GROUP_NOTICE_TYPE) {
+    reactToKick(content, conversationType, targetId, origin, isSystemMessage)
+    // Only the service's own notices: a member can send a message of this type too.
+    if (origin === 'live' && isSystemMessage) announceGroupNotice(content, conversationType, targetId)
+  }
   return withoutEncryptedMark(content, messageType)
 }
 

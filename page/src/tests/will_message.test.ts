@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ElMessage } from 'element-plus'
 import { CoreEvent, kitCore } from '@/im/kit'
-import { willDisplayConversationMessage, willDisplayMessages, willSendMessage } from '../will_message'
+import { GROUP_NOTICE_EVENT, willDisplayConversationMessage, willDisplayMessages, willSendMessage } from '../will_message'
 
 vi.mock('element-plus', () => ({ ElMessage: { warning: vi.fn() } }))
 
@@ -32,8 +32,21 @@ describe('willDisplayMessages', () => {
     expect(kitCore.removeConversation).not.toHaveBeenCalled()
     vi.advanceTimersByTime(1)
     expect(kitCore.removeConversation).toHaveBeenCalledWith({ conversationType: 3, targetId: 'g1' })
-    expect(vi.mocked(kitCore.emit).mock.calls).toEqual([[CoreEvent.CONVERSATION, true], ['group_change']])
+    expect(vi.mocked(kitCore.emit).mock.calls).toEqual([
+      [GROUP_NOTICE_EVENT, { conversationType: 3, targetId: 'g1', operation: 'Kicked', targetUserIds: ['u3'] }],
+      [CoreEvent.CONVERSATION, true],
+      ['group_change'],
+    ])
     expect(ElMessage.warning).toHaveBeenCalledWith('您已被 Ann 踢出群聊')
+  })
+
+  it("announces the service's live group notices only, for an open panel to follow", () => {
+    willDisplayMessages({ operation: 'Add', data: { targetUserIds: ['u4'] } }, 3, 'g1', 'ST:GrpNtf', 'history', true)
+    willDisplayMessages({ operation: 'Add', data: { targetUserIds: ['u4'] } }, 3, 'g1', 'ST:GrpNtf', 'live', false)
+    willDisplayMessages({ operation: 'Add' }, 3, 'g1', 'ST:GrpNtf', 'live', true)
+    expect(vi.mocked(kitCore.emit).mock.calls).toEqual([
+      [GROUP_NOTICE_EVENT, { conversationType: 3, targetId: 'g1', operation: 'Add', targetUserIds: [] }],
+    ])
   })
 
   it.each([

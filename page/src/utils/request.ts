@@ -71,6 +71,17 @@ export const interceptors = {
 export const isRelogin = { show: false }
 
 export const SESSION_EXPIRED = '无效的会话，或者会话已过期，请重新登录。'
+
+/** A refusal the caller may act on by its business code (the user may not take this action). */
+export class BusinessCodeError extends Error {
+  constructor(
+    readonly code: number,
+    message: string,
+  ) {
+    super(message)
+    this.name = 'BusinessCodeError'
+  }
+}
 export const OTHER_CODE_REJECTION = 'error'
 
 /** A GET's parameters move into the URL's query (blank ones left out); other methods keep them for the native query. */
@@ -230,7 +241,7 @@ function handleBusinessCode(envelope: BusinessEnvelope): Promise<BusinessEnvelop
       logDebug('403')
       const shown = envelopeMessage(envelope) ?? text
       ElNotification.warning({ title: '权限不足', message: shown, duration: 5000 })
-      return Promise.reject(new Error(shown))
+      return Promise.reject(new BusinessCodeError(403, shown))
     }
   }
   if (codeKey === '1000' || codeKey === '1001') {

@@ -1,70 +1,86 @@
-// Loads the open group's record and member list from the business server. A group that
-// cannot be loaded leaves the conversation list. Replies for a conversation that is no
-// longer open are dropped, so a slow reply never shows another group's state.
+// Loads the open group's record and member list from the business server. Only the server's
+// word that the user is not a member takes the group out of the list; any other failure
+// keeps it and lets the panel offer a retry. A reply that is not for the latest load of the
+// open conversation is dropped, so a slow reply never shows another group's state.
 import { ElMessage } from 'element-plus'
 import { ref, type Ref } from 'vue'
 import { CoreEvent, kitCore } from '@/im/kit'
 import { ConversationType, type Target } from '@/im/lib'
-import { isRecord } from '@/platform/decode'
 import { logDebug, logError } from '@/utils/log'
-import { get } from '@/utils/request'
+import { BusinessCodeError, get } from '@/utils/request'
+import { decodeGroupInfo, decodeMembers, type GroupInfo, type GroupMember } from './group/groupRecords'
+
+export type LoadFailure = 'not-member' | 'retryable'
+
+/** 403 is the server saying the user is not a member; everything else may pass. */
+export function classifyLoadFailure(error: unknown): LoadFailure {
+  return error instanceof BusinessCodeError && error.code === 403 ? 'not-member' : 'retryable'
+}
 
 export function useGroupLoading(openConversation: Ref<Target | null>, currentUserId: Ref<string | undefined>) {
-  const groupInfo = ref<Record<string, unknown>>({})
-  const groupMembers = ref<unknown[]>([])
+  const groupInfo = ref<GroupInfo>({})
+  const groupMembers = ref<GroupMember[]>([])
   const isGroupAdmin = ref(false)
+  const hasLoadFailed = ref(false)
+  let latestLoad = 0
 
-  const isStillOpen = (target: Target) =>
-    openConversation.value?.conversationType === target.conversationType && openConversation.value.targetId === target.targetId
+  const isCurrent = (load: number, target: Target) =>
+    load === latestLoad &&
+    openConversation.value?.conversationType === target.conversationType &&
+    openConversation.value.targetId === target.targetId
 
-  function loadMembers(target: Target, path: string): void {
+  /** One toast and at most one removal per load, whichever of its two requests fails first. */
+  function onFailure(load: number, target: Target, label: string, error: unknown): void {
+    logError(label, error)
+    if (!isCurrent(load, target) || hasLoadFailed.value) return
+    hasLoadFailed.value = true
+    ElMessage.error('无法加载群成员信息，请确保您是该群的成员')
+    if (classifyLoadFailure(error) !== 'not-member') return
+    groupMembers.value = []
+    void kitCore.removeConversation({ conversationType: ConversationType.GROUP, targetId: target.targetId })
+    kitCore.emit(CoreEvent.CONVERSATION, true)
+  }
+
+  function loadMembers(load: number, target: Target, path: string): void {
     get(`${path}/members`).then(
       (envelope) => {
-        if (!isStillOpen(target)) return
-        groupMembers.value = Array.isArray(envelope.result) ? envelope.result : []
+        if (isCurrent(load, target)) groupMembers.value = decodeMembers(envelope.result)
       },
-      (error: unknown) => {
-        if (!isStillOpen(target)) return
-        logError('加载群成员失败:', error)
-        ElMessage.error('无法加载群成员信息，请确保您是该群的成员')
-        void kitCore.removeConversation({ conversationType: ConversationType.GROUP, targetId: target.targetId })
-        groupMembers.value = []
-      },
+      (error: unknown) => onFailure(load, target, '加载群成员失败:', error),
     )
   }
 
-  function loadRecord(target: Target, path: string): void {
+  function loadRecord(load: number, target: Target, path: string): void {
     get(path).then(
       (envelope) => {
-        if (!isStillOpen(target)) return
-        const record = isRecord(envelope.result) ? envelope.result : {}
+        if (!isCurrent(load, target)) return
+        const record = decodeGroupInfo(envelope.result)
         groupInfo.value = record
         isGroupAdmin.value = record.creatorId !== undefined && record.creatorId === currentUserId.value
         logDebug('当前用户是否是群主/管理员:', record.creatorId, currentUserId.value)
       },
-      (error: unknown) => {
-        if (!isStillOpen(target)) return
-        logError('加载群信息失败:', error)
-        void kitCore.removeConversation({ conversationType: target.conversationType, targetId: target.targetId })
-        kitCore.emit(CoreEvent.CONVERSATION, true)
-      },
+      (error: unknown) => onFailure(load, target, '加载群信息失败:', error),
     )
   }
 
   /** Forgets the previous group: another conversation is open, or none. */
   function clearGroup(): void {
+    latestLoad += 1
     groupInfo.value = {}
     groupMembers.value = []
     isGroupAdmin.value = false
+    hasLoadFailed.value = false
   }
 
   /** Starts both requests side by side; does nothing for a conversation that is not a group. */
   function loadGroup(target: Target): void {
     if (target.conversationType !== ConversationType.GROUP) return
+    latestLoad += 1
+    hasLoadFailed.value = false
     const path = `/group/${encodeURIComponent(target.targetId)}`
-    loadMembers(target, path)
-    loadRecord(target, path)
+    loadMembers(latestLoad, target, path)
+    loadRecord(latestLoad, target, path)
   }
 
-  return { groupInfo, groupMembers, isGroupAdmin, clearGroup, loadGroup }
+  return { groupInfo, groupMembers, isGroupAdmin, hasLoadFailed, clearGroup, loadGroup }
 }

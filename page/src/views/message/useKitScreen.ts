@@ -10,6 +10,7 @@ import * as RongIMLib from '@/im/lib'
 import type { Conversation } from '@/im/lib'
 import { isRecord } from '@/platform/decode'
 import { getToken } from '@/utils/auth'
+import { GROUP_NOTICE_EVENT } from '@/will_message'
 import { logDebug, logError } from '@/utils/log'
 import { conversationFromQuery } from './routeConversation'
 import { useGroupLoading } from './useGroupLoading'
@@ -50,6 +51,21 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
     }
   }
 
+  /** A live add, kick or quit in the open group reloads it, unless the notice takes this user out. */
+  function onGroupNotice(payload: unknown): void {
+    const open = conversation.value
+    if (!open || !isRecord(payload) || payload.targetId !== open.targetId || payload.conversationType !== open.conversationType) return
+    const named = Array.isArray(payload.targetUserIds) && payload.targetUserIds.includes(currentUserId.value)
+    if (named && (payload.operation === 'Kicked' || payload.operation === 'Quit')) return
+    group.loadGroup(open)
+  }
+
+  /** The user left the open group: nothing is open any more. */
+  function closeGroupConversation(): void {
+    conversation.value = null
+    group.clearGroup()
+  }
+
   const onTapConversation = () => {}
   const onDeleteConversation = () => logDebug('处理删除会话后的操作')
   const onTapMessage = (event: Event) => {
@@ -71,6 +87,7 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
     }
     kitCore.on(CoreEvent.SWITCH_CONVERSATION, onSwitchConversation)
     kitCore.on('group_mute_changed', onGroupMuteChanged)
+    kitCore.on(GROUP_NOTICE_EVENT, onGroupNotice)
   }
 
   async function openFromRoute(): Promise<void> {
@@ -103,10 +120,11 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
     kitCore.off('group_change', onGroupChange)
     kitCore.off(CoreEvent.SWITCH_CONVERSATION, onSwitchConversation)
     kitCore.off('group_mute_changed', onGroupMuteChanged)
+    kitCore.off(GROUP_NOTICE_EVENT, onGroupNotice)
     conversationList.value?.removeEventListener('tapConversation', onTapConversation)
     conversationList.value?.removeEventListener('deleteConversation', onDeleteConversation)
     messageList.value?.removeEventListener('tapMessage', onTapMessage)
   })
 
-  return { conversation, currentUserId, ...group }
+  return { conversation, currentUserId, closeGroupConversation, ...group }
 }

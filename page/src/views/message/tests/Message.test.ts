@@ -59,6 +59,22 @@ describe('Message screen', () => {
     wrapper.unmount()
   })
 
+  it('follows live group notices of the open group, except one that takes this user out', async () => {
+    const wrapper = mount(Message)
+    await flushPromises()
+    kitCore.emit(CoreEvent.SWITCH_CONVERSATION, group)
+    vi.mocked(get).mockClear()
+    const notice = (targetId: string, operation: string, targetUserIds: string[]) =>
+      kitCore.emit('group_notice', { conversationType: 3, targetId, operation, targetUserIds })
+    notice('g1', 'Add', ['u9'])
+    notice('g1', 'Kicked', ['u9'])
+    notice('g2', 'Add', ['u9'])
+    notice('g1', 'Kicked', ['u1'])
+    notice('g1', 'Quit', ['u1'])
+    expect(vi.mocked(get).mock.calls.map(([url]) => url)).toEqual(['/group/g1/members', '/group/g1', '/group/g1/members', '/group/g1'])
+    wrapper.unmount()
+  })
+
   it('opens the conversation named by the route query', async () => {
     Object.assign(query, { from: 'group', targetId: 'g1' })
     vi.mocked(RongIMLib.getConversation).mockResolvedValue({ code: 0, msg: '', data: { ...group } as never })

@@ -3,10 +3,10 @@ import { ElMessage } from 'element-plus'
 import { ref } from 'vue'
 import { CoreEvent, kitCore } from '@/im/kit'
 import type { Target } from '@/im/lib'
-import { get } from '@/utils/request'
+import { BusinessCodeError, SESSION_EXPIRED, get } from '@/utils/request'
 import { useGroupLoading } from '../useGroupLoading'
 
-vi.mock('@/utils/request', () => ({ get: vi.fn() }))
+vi.mock('@/utils/request', async (original) => ({ ...(await original<typeof import('@/utils/request')>()), get: vi.fn() }))
 vi.mock('element-plus', () => ({ ElMessage: { error: vi.fn() } }))
 
 const getMock = vi.mocked(get)
@@ -24,6 +24,7 @@ function deferredReplies() {
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0))
+const member = { role: 0, groupNickname: '', user: { id: 'u1', nickname: '林书瑶', portraitUri: '' } }
 
 beforeEach(() => {
   vi.clearAllMocks()
@@ -51,10 +52,10 @@ describe('useGroupLoading', () => {
     const g1 = { conversationType: 3, targetId: 'g1' }
     const { loadGroup, groupInfo, groupMembers, isGroupAdmin } = setup(g1)
     loadGroup(g1)
-    replies.get('/group/g1/members')?.resolve({ code: 200, result: [{ role: 0 }] })
+    replies.get('/group/g1/members')?.resolve({ code: 200, result: [member, { role: 1 }] })
     replies.get('/group/g1')?.resolve({ code: 200, result: { id: 'g1', creatorId: 'u1', isMute: 0 } })
     await flush()
-    expect(groupMembers.value).toEqual([{ role: 0 }])
+    expect(groupMembers.value).toEqual([member])
     expect(groupInfo.value).toMatchObject({ creatorId: 'u1' })
     expect(isGroupAdmin.value).toBe(true)
   })
@@ -64,7 +65,7 @@ describe('useGroupLoading', () => {
     const g1 = { conversationType: 3, targetId: 'g1' }
     const { loadGroup, clearGroup, conversation, groupInfo, groupMembers, isGroupAdmin } = setup(g1)
     loadGroup(g1)
-    replies.get('/group/g1/members')?.resolve({ code: 200, result: [{ role: 0 }] })
+    replies.get('/group/g1/members')?.resolve({ code: 200, result: [member] })
     replies.get('/group/g1')?.resolve({ code: 200, result: { id: 'g1', creatorId: 'u1', isMute: 0 } })
     await flush()
     conversation.value = { conversationType: 1, targetId: 'u2' }
@@ -88,28 +89,61 @@ describe('useGroupLoading', () => {
     expect(ElMessage.error).not.toHaveBeenCalled()
   })
 
-  it('removes the group when its members cannot be loaded, with a toast', async () => {
+  it.each([
+    ['members refused: not a member', 'members', new BusinessCodeError(403, '只有群成员才能获取群成员信息'), true],
+    ['record refused: not a member', 'record', new BusinessCodeError(403, '不是该群成员'), true],
+    ['members: network failure', 'members', new Error('请求失败: timeout'), false],
+    ['record: network failure', 'record', new Error('请求失败: timeout'), false],
+    ['members: server error', 'members', new Error('系统未知错误'), false],
+    ['record: no such group', 'record', 'error', false],
+    ['members: session expired', 'members', SESSION_EXPIRED, false],
+  ])('%s: one toast, and the group leaves the list only when not a member', async (_name, which, failure, isRemoved) => {
     const replies = deferredReplies()
     const g1 = { conversationType: 3, targetId: 'g1' }
-    const { loadGroup, groupMembers } = setup(g1)
-    groupMembers.value = [{ stale: true }]
+    const { loadGroup, hasLoadFailed, groupMembers } = setup(g1)
     loadGroup(g1)
-    replies.get('/group/g1/members')?.reject(new Error('403'))
+    const [failing, other] = which === 'members' ? ['/group/g1/members', '/group/g1'] : ['/group/g1', '/group/g1/members']
+    replies.get(failing)?.reject(failure)
+    replies.get(other)?.reject(failure)
     await flush()
+    expect(ElMessage.error).toHaveBeenCalledTimes(1)
     expect(ElMessage.error).toHaveBeenCalledWith('无法加载群成员信息，请确保您是该群的成员')
-    expect(kitCore.removeConversation).toHaveBeenCalledWith(g1)
-    expect(groupMembers.value).toEqual([])
+    expect(hasLoadFailed.value).toBe(true)
+    if (isRemoved) {
+      expect(kitCore.removeConversation).toHaveBeenCalledExactlyOnceWith(g1)
+      expect(kitCore.emit).toHaveBeenCalledWith(CoreEvent.CONVERSATION, true)
+      expect(groupMembers.value).toEqual([])
+    } else {
+      expect(kitCore.removeConversation).not.toHaveBeenCalled()
+    }
   })
 
-  it('removes the group and reloads the list when its record cannot be loaded, without a toast', async () => {
+  it('a retry clears the failure and takes the new replies', async () => {
     const replies = deferredReplies()
     const g1 = { conversationType: 3, targetId: 'g1' }
-    const { loadGroup } = setup(g1)
+    const { loadGroup, hasLoadFailed, groupMembers } = setup(g1)
     loadGroup(g1)
-    replies.get('/group/g1')?.reject(new Error('404'))
+    replies.get('/group/g1/members')?.reject(new Error('offline'))
     await flush()
-    expect(kitCore.removeConversation).toHaveBeenCalledWith(g1)
-    expect(kitCore.emit).toHaveBeenCalledWith(CoreEvent.CONVERSATION, true)
-    expect(ElMessage.error).not.toHaveBeenCalled()
+    loadGroup(g1)
+    expect(hasLoadFailed.value).toBe(false)
+    replies.get('/group/g1/members')?.resolve({ code: 200, result: [member] })
+    await flush()
+    expect(groupMembers.value).toEqual([member])
+  })
+
+  it('drops a slow reply of an earlier load of the same group', async () => {
+    const first = deferredReplies()
+    const g1 = { conversationType: 3, targetId: 'g1' }
+    const { loadGroup, groupMembers } = setup(g1)
+    loadGroup(g1)
+    const stale = first.get('/group/g1/members')
+    const second = deferredReplies()
+    loadGroup(g1)
+    second.get('/group/g1/members')?.resolve({ code: 200, result: [member] })
+    await flush()
+    stale?.resolve({ code: 200, result: [] })
+    await flush()
+    expect(groupMembers.value).toEqual([member])
   })
 })
