@@ -9,6 +9,7 @@
 
 #include "lib/command_handler.hpp"
 #include "lib/logger.hpp"
+#include "lib/upload_staging.hpp"
 #include "loopback_server.hpp"
 
 namespace {
@@ -26,7 +27,8 @@ double milliseconds_since(clock_type::time_point start) {
 double time_api_request(const std::string& url) {
   std::ostringstream discarded;
   velmora::logger log(discarded);
-  velmora::command_handler handler(log);
+  velmora::upload_staging staging;
+  velmora::command_handler handler(log, staging);
   const std::string args = R"({"request":{"url":")" + url +
                            R"(","method":"post","headers":{"Accept":"*/*"},"params":{"page":"1"},)"
                            R"("data":{"name":"bench"}}})";
@@ -34,9 +36,11 @@ double time_api_request(const std::string& url) {
   for (int round = 0; round < rounds; ++round) {
     std::promise<velmora::command_outcome> settled;
     auto outcome = settled.get_future();
-    handler.handle("api_request", args, [&settled](velmora::command_outcome done) {
-      settled.set_value(std::move(done));
-    });
+    handler.handle(
+        "api_request", args,
+        {[&settled](velmora::command_outcome done) { settled.set_value(std::move(done)); },
+         {},
+         {}});
     if (!outcome.get().is_resolved) {
       std::cerr << "api_request was rejected\n";
       std::exit(1);

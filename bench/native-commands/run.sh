@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# api_request on loopback against the curl command line doing the same request (same run).
+# api_request on loopback against the curl command line doing the same requests (same run).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=${BUILD_DIR:-build}
@@ -8,3 +8,6 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 cmake --build "$build_dir" -j2 --target velmora_commands_bench
 "$build_dir/native/velmora_commands_bench"
+# A 100 MiB multipart upload: api_request (file staged as the page stages it) against curl -F.
+cmake --build "$build_dir" -j2 --target velmora_upload_bench
+"$build_dir/native/velmora_upload_bench" 100

@@ -14,6 +14,14 @@ set(VELMORA_INPUT_READING_SOURCES
     ${_commands_dir}/src/network/records.cpp
     ${_commands_dir}/src/network/log_format.cpp)
 
+# Files the page hands over for uploads, staged on disk; shared by the shell (which writes them)
+# and the commands (which send them).
+add_library(velmora_upload_staging STATIC
+  ${_commands_dir}/src/lib/unguessable_token.cpp
+  ${_commands_dir}/src/lib/upload_staging.cpp)
+target_include_directories(velmora_upload_staging PUBLIC ${_commands_dir}/src)
+velmora_set_warnings(velmora_upload_staging)
+
 add_library(velmora_commands STATIC
   ${VELMORA_INPUT_READING_SOURCES}
   ${_commands_dir}/src/lib/logger.cpp
@@ -22,11 +30,12 @@ add_library(velmora_commands STATIC
   ${_commands_dir}/src/network/network_runtime.cpp
   ${_commands_dir}/src/network/command_steps.cpp
   ${_commands_dir}/src/network/request_url.cpp
+  ${_commands_dir}/src/network/multipart_form.cpp
   ${_commands_dir}/src/network/api_request.cpp
   ${_commands_dir}/src/network/login_api.cpp)
 target_include_directories(velmora_commands PUBLIC ${_commands_dir}/src ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(velmora_commands PUBLIC CURL::libcurl nlohmann_json::nlohmann_json
-                                              Threads::Threads)
+target_link_libraries(velmora_commands PUBLIC velmora_upload_staging CURL::libcurl
+                                              nlohmann_json::nlohmann_json Threads::Threads)
 velmora_set_warnings(velmora_commands)
 
 # Developer tool: one command through the same handler (built, not installed).
@@ -51,7 +60,10 @@ if(VELMORA_BUILD_TESTS)
     ${_commands_dir}/tests/commands/log_masking_test.cpp
     ${_commands_dir}/tests/commands/concurrency_test.cpp
     ${_commands_dir}/tests/commands/logger_test.cpp
-    ${_commands_dir}/tests/commands/invoke_tool_test.cpp)
+    ${_commands_dir}/tests/commands/invoke_tool_test.cpp
+    ${_commands_dir}/tests/commands/child_process.cpp
+    ${_commands_dir}/tests/commands/upload_staging_test.cpp
+    ${_commands_dir}/tests/commands/upload_test.cpp)
   target_link_libraries(velmora_commands_tests PRIVATE velmora_commands velmora_loopback_server
                                                        GTest::gtest_main)
   target_compile_definitions(velmora_commands_tests
@@ -65,6 +77,16 @@ if(VELMORA_BUILD_TESTS)
                  ${_commands_dir}/../bench/native-commands/api_request_bench.cpp)
   target_link_libraries(velmora_commands_bench PRIVATE velmora_commands velmora_loopback_server)
   velmora_set_warnings(velmora_commands_bench)
+  # Upload benchmark: api_request with a staged file against curl -F (bench/native-commands).
+  add_executable(velmora_upload_bench ${_commands_dir}/../bench/native-commands/upload_bench.cpp
+                                      ${_commands_dir}/tests/commands/child_process.cpp)
+  target_include_directories(velmora_upload_bench PRIVATE ${_commands_dir}/tests/commands)
+  target_link_libraries(velmora_upload_bench PRIVATE velmora_loopback_server
+                                                     nlohmann_json::nlohmann_json)
+  target_compile_definitions(velmora_upload_bench
+                             PRIVATE VELMORA_INVOKE_PATH="$<TARGET_FILE:velmora-invoke>")
+  add_dependencies(velmora_upload_bench velmora-invoke)
+  velmora_set_warnings(velmora_upload_bench)
 endif()
 
 if(VELMORA_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

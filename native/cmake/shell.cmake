@@ -79,11 +79,13 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/clipboard_image.cpp
   ${_shell_dir}/src/shell/linux/content_reply.cpp
   ${_shell_dir}/src/shell/linux/screenshot_portal.cpp
+  ${_shell_dir}/src/shell/linux/upload_scheme.cpp
   ${_shell_dir}/src/shell/linux/automation.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
-  ${_shell_dir}/src/shell/pasted_image.cpp)
+  ${_shell_dir}/src/shell/pasted_image.cpp
+  ${_shell_dir}/src/shell/upload_route.cpp)
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(velmora_shell PUBLIC velmora_assets PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK
+target_link_libraries(velmora_shell PUBLIC velmora_assets velmora_upload_staging PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK
                                                                   nlohmann_json::nlohmann_json)
 velmora_set_warnings(velmora_shell)
 
@@ -103,6 +105,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/embedded_assets_test.cpp
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
     ${_shell_dir}/tests/shell/pasted_image_test.cpp
+    ${_shell_dir}/tests/shell/upload_route_test.cpp
     ${_shell_dir}/tests/shell/private_origin_test.cpp
     ${_shell_dir}/tests/shell/app_context_test.cpp
     ${_shell_dir}/tests/shell/startup_failure_test.cpp)

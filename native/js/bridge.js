@@ -1,11 +1,14 @@
 // The page's side of the command bridge. The shell injects this file at document start into
 // the top frame of pages of its private origin, after putting its per-run token in place.
 //
-// window.__velmora.invoke(name, args) -> Promise: resolves with the command's reply (parsed
-// JSON), rejects with the error text.
+// window.__velmora.invoke(name, args, options) -> Promise: resolves with the command's reply
+// (parsed JSON), rejects with the error text. Files and Blobs inside args are staged with the
+// shell first and travel as file records; options: { onProgress(sent, total), signal }.
 // window.__velmora.takeScreenshot() -> Promise<File | null>: a screenshot through the desktop.
 // window.__velmoraShell.deliverDrop(drop): called by the shell with files dropped on the window.
 // window.__velmoraShell.deliverPaste(files): called by the shell with the clipboard's image.
+// window.__velmoraShell.deliverProgress(callId, sent, total): called by the shell while a call's
+// request body goes out.
 (() => {
   'use strict';
 
@@ -21,9 +24,122 @@
     return answer.payload;
   }
 
-  async function invoke(name, args = {}) {
-    const payload = await ask({ token, name: String(name), args: JSON.stringify(args) });
-    return JSON.parse(payload);
+  // Files travel beside the JSON, never inside it: each is written to the shell in pieces and
+  // named in the arguments by a single-use handle.
+  const uploadPath = '/.velmora-upload/';
+  const pieceBytes = 8 * 1024 * 1024;
+  const maxDepth = 128;
+  const progressListeners = new Map();
+
+  // What the commands answer for a call the page aborted.
+  const cancelledReply = () => ({
+    success: false,
+    data: null,
+    headers: null,
+    cookies: null,
+    message: null,
+    error: '请求已取消',
+    details: '页面中止了请求',
+  });
+
+  function collectBlobs(value, found, depth) {
+    if (depth > maxDepth || value === null || typeof value !== 'object') return;
+    if (value instanceof Blob) {
+      found.add(value);
+      return;
+    }
+    for (const member of Object.values(value)) collectBlobs(member, found, depth + 1);
+  }
+
+  async function staging(path, init) {
+    const response = await fetch(uploadPath + path, {
+      ...init,
+      headers: { 'X-Velmora-Bridge': token, ...init.headers },
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(answer.error ?? `staging answered ${response.status}`);
+    return answer;
+  }
+
+  function discardStaged(records) {
+    for (const record of records) {
+      staging(record.$file, { method: 'DELETE' }).catch(() => {});
+    }
+  }
+
+  // Each piece goes as an ArrayBuffer: WebKitGTK's custom-scheme handler cannot take a Blob
+  // body (the UI process crashes reading it), and one piece at a time bounds the memory.
+  async function stage(blob, signal) {
+    const { handle } = await staging('', { method: 'POST', signal });
+    const record = { $file: handle, name: blob.name ?? 'blob', type: blob.type, size: blob.size };
+    try {
+      for (let offset = 0; offset < blob.size; offset += pieceBytes) {
+        const piece = await blob.slice(offset, offset + pieceBytes).arrayBuffer();
+        await staging(handle, {
+          method: 'POST',
+          body: piece,
+          signal,
+          headers: { 'X-Velmora-Offset': String(offset) },
+        });
+      }
+    } catch (error) {
+      discardStaged([record]);
+      throw error;
+    }
+    return record;
+  }
+
+  async function stageAll(blobs, signal) {
+    const records = new Map();
+    try {
+      for (const blob of blobs) records.set(blob, await stage(blob, signal));
+    } catch (error) {
+      discardStaged(records.values());
+      throw error;
+    }
+    return records;
+  }
+
+  async function invoke(name, args = {}, options = {}) {
+    const { onProgress, signal } = options ?? {};
+    if (signal?.aborted) return cancelledReply();
+    const blobs = new Set();
+    collectBlobs(args, blobs, 0);
+    let records;
+    try {
+      records = await stageAll(blobs, signal);
+    } catch (error) {
+      if (signal?.aborted) return cancelledReply();
+      throw `文件暂存失败: ${error?.message ?? error}`;
+    }
+    if (signal?.aborted) {
+      discardStaged(records.values());
+      return cancelledReply();
+    }
+    const json = JSON.stringify(args, (key, value) =>
+      value instanceof Blob ? records.get(value) : value,
+    );
+    const callId = crypto.randomUUID();
+    if (typeof onProgress === 'function') progressListeners.set(callId, onProgress);
+    const cancel = () => post({ token, cancel: callId }).catch(() => {});
+    signal?.addEventListener('abort', cancel, { once: true });
+    try {
+      const payload = await ask({ token, name: String(name), args: json, callId });
+      return JSON.parse(payload);
+    } finally {
+      progressListeners.delete(callId);
+      signal?.removeEventListener('abort', cancel);
+    }
+  }
+
+  function deliverProgress(callId, sent, total) {
+    const listener = progressListeners.get(callId);
+    if (!listener) return;
+    try {
+      listener(sent, total);
+    } catch (error) {
+      console.debug('onProgress:', error);
+    }
   }
 
   function bytesOfBase64(text) {
@@ -143,5 +259,5 @@
 
   const fixed = (value) => ({ value: Object.freeze(value), writable: false, configurable: false });
   Object.defineProperty(window, '__velmora', fixed({ invoke, takeScreenshot }));
-  Object.defineProperty(window, '__velmoraShell', fixed({ deliverDrop, deliverPaste }));
+  Object.defineProperty(window, '__velmoraShell', fixed({ deliverDrop, deliverPaste, deliverProgress }));
 })();

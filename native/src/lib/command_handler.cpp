@@ -55,24 +55,28 @@ void run_command(std::string_view command, std::string_view args_json, reader re
 }  // namespace
 
 struct command_handler::impl {
-  explicit impl(logger& log_to) : log(log_to) {}
+  impl(logger& log_to, upload_staging& staging_from) : log(log_to), staging(staging_from) {}
   logger& log;
+  upload_staging& staging;
   network::network_runtime runtime;
 };
 
-command_handler::command_handler(logger& log) : impl_(std::make_unique<impl>(log)) {}
+command_handler::command_handler(logger& log, upload_staging& staging)
+    : impl_(std::make_unique<impl>(log, staging)) {}
 
 command_handler::~command_handler() = default;
 
-bool command_handler::handle(std::string_view name, std::string_view args_json,
-                             command_reply reply) {
+bool command_handler::handle(std::string_view name, std::string_view args_json, command_call call) {
   const bool is_api_request = name == "api_request";
   if (!is_api_request && name != "login_api") return false;
-  // The task holds the log and the runtime, not the handler: it runs on the network thread,
-  // which the runtime joins before either is gone, even while the handler is being destroyed.
-  impl_->runtime.post([&log = impl_->log, &runtime = impl_->runtime, is_api_request,
-                       args = std::string(args_json), reply = std::move(reply)] {
-    const network::command_context context{log, runtime, settings::business_server_url};
+  // The task holds the log, the staging and the runtime, not the handler: it runs on the network
+  // thread, which the runtime joins before either is gone, even while the handler is being
+  // destroyed.
+  impl_->runtime.post([&log = impl_->log, &runtime = impl_->runtime, &staging = impl_->staging,
+                       is_api_request, args = std::string(args_json), call = std::move(call)] {
+    const command_reply& reply = call.reply;
+    const network::command_context context{log,     runtime,       settings::business_server_url,
+                                           staging, call.progress, call.cancelled};
     const std::string_view command = is_api_request ? "api_request" : "login_api";
     try {
       if (is_api_request) {

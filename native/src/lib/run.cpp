@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "lib/command_handler.hpp"
 #include "lib/large_stack_thread.hpp"
 #include "lib/logger.hpp"
+#include "lib/upload_staging.hpp"
 #include "shell/shell.hpp"
 
 namespace velmora {
@@ -41,13 +43,25 @@ application_context build_context() {
   return std::move(*context);
 }
 
+std::unique_ptr<upload_staging> open_upload_staging() {
+  try {
+    return std::make_unique<upload_staging>();
+  } catch (const std::exception& error) {
+    fail_fatally(std::string("cannot prepare the upload folder: ") + error.what());
+  }
+}
+
 // Product commands go to the handler; an unknown name is rejected here, at once.
 shell::call_handler route_calls_to(command_handler& commands) {
-  return [&commands](std::string_view name, std::string_view args_json, shell::call_reply reply) {
-    const bool is_taken = commands.handle(name, args_json, [reply](command_outcome outcome) {
-      reply({outcome.is_resolved, std::move(outcome.payload)});
-    });
-    if (!is_taken) reply({false, "Command " + std::string(name) + " not found"});
+  return [&commands](shell::page_call call) {
+    const shell::call_reply reply = call.reply;
+    const bool is_taken =
+        commands.handle(call.name, call.args_json,
+                        {[reply](command_outcome outcome) {
+                           reply({outcome.is_resolved, std::move(outcome.payload)});
+                         },
+                         std::move(call.progress), std::move(call.cancelled)});
+    if (!is_taken) reply({false, "Command " + std::string(call.name) + " not found"});
   };
 }
 
@@ -55,12 +69,14 @@ shell::call_handler route_calls_to(command_handler& commands) {
 
 void run() {
   logger log(std::cout);
-  command_handler commands(log);
+  const std::unique_ptr<upload_staging> staging = open_upload_staging();
+  command_handler commands(log, *staging);
   application_context context = build_context();
   auto window = shell::shell::create({.window = std::move(context.main_window),
                                       .page_assets = context.page_assets,
                                       .bridge_script = std::move(context.bridge_script),
-                                      .on_call = route_calls_to(commands)});
+                                      .on_call = route_calls_to(commands),
+                                      .staging = staging.get()});
   if (auto ran = window->run(); !ran) {
     fail_fatally("error while running the application: " + ran.error());
   }

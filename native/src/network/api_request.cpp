@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "network/multipart_form.hpp"
 #include "network/request_url.hpp"
 
 namespace velmora::network {
@@ -59,6 +60,13 @@ void api_request(const ApiRequest& request, command_context context, reply_sink 
   logger& log = context.log;
   log.write("开始通用 API 请求，参数: " + debug_form(request));
 
+  // Claimed first, so the staged files are removed when the call ends, however it ends.
+  result<claimed_files> files = claim_file_records(request.data, context.staging);
+  if (!files) {
+    reply(invalid_data_reply(log, files.error()));
+    return;
+  }
+
   const std::optional<std::string> method = wire_method(request.method);
   if (!method) {
     log.write("不支持的请求方法: " + request.method);
@@ -86,7 +94,19 @@ void api_request(const ApiRequest& request, command_context context, reply_sink 
   }
   outgoing.url = std::move(*url);
 
-  if (request.method != "get" && !request.data.is_null()) {
+  const bool is_multipart = is_multipart_request(request.headers);
+  if (!is_multipart && !files->empty()) {
+    reply(invalid_data_reply(log, "files are sent only with Content-Type multipart/form-data"));
+    return;
+  }
+  if (request.method != "get" && !request.data.is_null() && is_multipart) {
+    result<multipart_form> form = build_multipart_form(request.data, *files);
+    if (!form) {
+      reply(invalid_data_reply(log, form.error()));
+      return;
+    }
+    outgoing.form = std::move(*form);
+  } else if (request.method != "get" && !request.data.is_null()) {
     outgoing.body = to_json_text(request.data);
     if (std::none_of(request.headers.begin(), request.headers.end(),
                      [](const auto& header) { return is_content_type(header.first); })) {

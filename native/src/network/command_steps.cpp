@@ -48,24 +48,47 @@ void append_fixed_headers(std::vector<header_field>& headers) {
 void send_request(command_context context, http_request request, reply_sink reply,
                   response_handler on_response) {
   logger& log = context.log;
-  context.runtime.send(
-      std::move(request),
-      [&log, reply = std::move(reply), on_response = std::move(on_response)](http_outcome outcome) {
-        if (!outcome) {
-          reply(sending_failure_reply(log, outcome.error()));
-          return;
-        }
-        try {
-          on_response(log, *outcome, reply);
-        } catch (const std::exception& error) {
-          // Memory ran out while building the reply: the page still gets its one answer.
-          reply(reading_failure_reply(log, error.what()));
-        }
-      });
+  if (is_cancelled(context.cancelled)) {
+    reply(cancelled_reply(log));
+    return;
+  }
+  request.on_progress = std::move(context.progress);
+  request.cancelled = context.cancelled;
+  context.runtime.send(std::move(request),
+                       [&log, cancelled = context.cancelled, reply = std::move(reply),
+                        on_response = std::move(on_response)](http_outcome outcome) {
+                         if (is_cancelled(cancelled) && (!outcome || outcome->reading_error)) {
+                           reply(cancelled_reply(log));
+                           return;
+                         }
+                         if (!outcome) {
+                           reply(sending_failure_reply(log, outcome.error()));
+                           return;
+                         }
+                         try {
+                           on_response(log, *outcome, reply);
+                         } catch (const std::exception& error) {
+                           // Memory ran out while building the reply: the page still gets its one
+                           // answer.
+                           reply(reading_failure_reply(log, error.what()));
+                         }
+                       });
 }
 
 ApiResponse sending_failure_reply(logger& log, const std::string& client_text) {
   return failure_reply(log, {"请求失败: ", "网络请求失败", "网络错误: "}, client_text);
+}
+
+ApiResponse cancelled_reply(logger& log) {
+  log.write("请求已取消");
+  ApiResponse reply;
+  reply.error = "请求已取消";
+  reply.details = "页面中止了请求";
+  return reply;
+}
+
+ApiResponse invalid_data_reply(logger& log, const std::string& reason) {
+  return failure_reply(log, {"请求数据无效: ", "请求数据无效", "数据错误: "}, reason);
 }
 
 ApiResponse reading_failure_reply(logger& log, const std::string& error_text) {

@@ -6,19 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/call_control.hpp"
 #include "lib/logger.hpp"
+#include "lib/upload_staging.hpp"
 #include "network/http_transfer.hpp"
 #include "network/network_runtime.hpp"
 #include "network/records.hpp"
 
 namespace velmora::network {
 
-// What a command body runs with: where its log lines go, the thread that sends, and the
-// business server's base URL (the setting, unless a test points it elsewhere).
+// What a command body runs with: where its log lines go, the thread that sends, the business
+// server's base URL (the setting, unless a test points it elsewhere), the files the page
+// staged for uploads, and the call's own progress listener and cancel flag (both optional).
 struct command_context {
   logger& log;
   network_runtime& runtime;
   std::string_view business_server_url;
+  upload_staging& staging;
+  progress_sink progress;
+  cancel_flag cancelled;
 };
 
 // Receives the one reply of a command body, on the network thread.
@@ -30,8 +36,10 @@ using response_handler =
 
 // The steps both commands share. Thread: the network thread.
 
-// Sends `request`; a sending failure is logged and replied, a response goes to `on_response`.
-// Should `on_response` throw, the call is answered as a reading failure.
+// Sends `request` with the call's progress listener and cancel flag; a sending failure is logged
+// and replied, a response goes to `on_response`. A call cancelled before or while it runs is
+// answered with cancelled_reply. Should `on_response` throw, the call is answered as a reading
+// failure.
 void send_request(command_context context, http_request request, reply_sink reply,
                   response_handler on_response);
 
@@ -40,6 +48,11 @@ void append_fixed_headers(std::vector<header_field>& headers);
 
 // Logs the failure and builds the reply for a request that got no response.
 ApiResponse sending_failure_reply(logger& log, const std::string& client_text);
+// Logs and builds the reply for a call that the page cancelled.
+ApiResponse cancelled_reply(logger& log);
+// Logs and builds the reply for a request the command refuses to send (its data cannot be
+// sent as asked); `reason` goes to `details`.
+ApiResponse invalid_data_reply(logger& log, const std::string& reason);
 // Logs the failure and builds the reply for a body that could not be read.
 ApiResponse reading_failure_reply(logger& log, const std::string& error_text);
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace velmora::network {
 namespace {
@@ -92,9 +93,13 @@ result<std::unique_ptr<http_transfer>> http_transfer::create(http_request reques
 result<void> http_transfer::configure() {
   CURL* easy = easy_.get();
   std::vector<std::string> lines;
-  for (const header_field& field : request_.headers) lines.push_back(header_line(field));
+  for (const header_field& field : request_.headers) {
+    // A form's Content-Type is curl's: only it knows the boundary.
+    if (request_.form && lower_case(field.name) == "content-type") continue;
+    lines.push_back(header_line(field));
+  }
   // A body-less POST gets no curl-made form Content-Type; no request waits for 100-continue.
-  if (request_.method == "POST" && !request_.body &&
+  if (request_.method == "POST" && !request_.body && !request_.form &&
       !has_header(request_.headers, "content-type")) {
     lines.emplace_back("Content-Type:");
   }
@@ -124,6 +129,10 @@ result<void> http_transfer::configure() {
   is_ok &= curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &http_transfer::on_body) == CURLE_OK;
   is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  is_ok &=
+      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &http_transfer::on_progress) == CURLE_OK;
+  is_ok &= curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
 
   if (request_.method == "GET") {
     is_ok &= curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -133,7 +142,9 @@ result<void> http_transfer::configure() {
   } else {
     is_ok &= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request_.method.c_str()) == CURLE_OK;
   }
-  if (request_.body || request_.method == "POST") {
+  if (request_.form) {
+    if (auto attached = attach_form(); !attached) return attached;
+  } else if (request_.body || request_.method == "POST") {
     const char* body = request_.body ? request_.body->c_str() : "";
     const auto body_size = static_cast<curl_off_t>(request_.body ? request_.body->size() : 0);
     is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body_size) == CURLE_OK;
@@ -141,6 +152,53 @@ result<void> http_transfer::configure() {
   }
   if (!is_ok) return failure{"could not set up the HTTP client"};
   return {};
+}
+
+result<void> http_transfer::attach_form() {
+  mime_.reset(curl_mime_init(easy_.get()));
+  if (!mime_) return failure{"out of memory while building the form"};
+  for (const form_part& part : *request_.form) {
+    curl_mimepart* added = curl_mime_addpart(mime_.get());
+    if (added == nullptr || curl_mime_name(added, part.name.c_str()) != CURLE_OK) {
+      return failure{"out of memory while building the form"};
+    }
+    if (const auto* text = std::get_if<std::string>(&part.value)) {
+      if (curl_mime_data(added, text->data(), text->size()) != CURLE_OK) {
+        return failure{"out of memory while building the form"};
+      }
+      continue;
+    }
+    // Streamed from the staged file while the request goes out; never read whole.
+    const auto& file = std::get<form_file>(part.value);
+    if (curl_mime_filedata(added, file.content.path().c_str()) != CURLE_OK ||
+        curl_mime_filename(added, file.filename.c_str()) != CURLE_OK ||
+        curl_mime_type(added, file.media_type.c_str()) != CURLE_OK) {
+      return failure{"the staged file of field " + json_quoted(part.name) + " cannot be read"};
+    }
+  }
+  if (curl_easy_setopt(easy_.get(), CURLOPT_MIMEPOST, mime_.get()) != CURLE_OK) {
+    return failure{"could not set up the HTTP client"};
+  }
+  return {};
+}
+
+int http_transfer::on_progress(void* self, curl_off_t, curl_off_t, curl_off_t upload_total,
+                               curl_off_t uploaded) noexcept {
+  auto* transfer = static_cast<http_transfer*>(self);
+  if (is_cancelled(transfer->request_.cancelled)) {
+    return 1;  // curl ends the transfer with CURLE_ABORTED_BY_CALLBACK
+  }
+  if (!transfer->request_.on_progress || upload_total <= 0 || uploaded < 0) return 0;
+  const auto sent = static_cast<std::uint64_t>(uploaded);
+  const auto total = static_cast<std::uint64_t>(upload_total);
+  try {
+    if (transfer->progress_.should_report(sent, total, progress_throttle::clock::now())) {
+      transfer->request_.on_progress(sent, total);
+    }
+  } catch (...) {
+    // A lost progress event costs the page a bar update, not the upload.
+  }
+  return 0;
 }
 
 std::size_t http_transfer::on_header(char* data, std::size_t size, std::size_t count,

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/call_control.hpp"
 #include "lib/result.hpp"
 #include "network/log_format.hpp"
+#include "network/multipart_form.hpp"
+#include "network/progress_throttle.hpp"
 
 namespace velmora::network {
 
@@ -21,6 +24,13 @@ struct http_request {
   std::string url;
   std::vector<header_field> headers;  // sent in this order, repeated names included
   std::optional<std::string> body;
+  // Sent as multipart/form-data instead of `body`; curl writes the boundary into the
+  // Content-Type, which replaces any the caller gave.
+  std::optional<multipart_form> form;
+  // Hears how much of the body has gone out (throttled); may be empty.
+  progress_sink on_progress;
+  // Once raised, the transfer is ended at curl's next progress call.
+  cancel_flag cancelled;
 };
 
 struct http_response_head {
@@ -65,6 +75,9 @@ class http_transfer {
   static std::size_t on_header(char* data, std::size_t size, std::size_t count,
                                void* self) noexcept;
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept;
+  static int on_progress(void* self, curl_off_t download_total, curl_off_t downloaded,
+                         curl_off_t upload_total, curl_off_t uploaded) noexcept;
+  result<void> attach_form();
   void take_header_line(std::string_view line);
   bool is_followed_redirect() const;
   // curl's text for a failed transfer, or ours where we ended it.
@@ -76,11 +89,16 @@ class http_transfer {
   struct list_deleter {
     void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
   };
+  struct mime_deleter {
+    void operator()(curl_mime* mime) const noexcept { curl_mime_free(mime); }
+  };
 
   http_request request_;
   http_completion on_done_;
   std::unique_ptr<CURL, easy_deleter> easy_;
   std::unique_ptr<curl_slist, list_deleter> header_lines_;
+  std::unique_ptr<curl_mime, mime_deleter> mime_;
+  progress_throttle progress_;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
   http_response response_;
   bool is_head_complete_ = false;

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "lib/assets.hpp"
+#include "lib/call_control.hpp"
 #include "lib/result.hpp"
+#include "lib/upload_staging.hpp"
 
 namespace velmora::shell {
 
@@ -32,10 +34,20 @@ struct call_outcome {
 // Settles one page call. Thread: any, exactly once; the shell carries it to the main thread.
 using call_reply = std::function<void(call_outcome)>;
 
+// One call that the page makes through the bridge: the command's name and arguments, where its
+// one answer goes, where progress of its request body goes (the shell carries each report to
+// the page's onProgress), and the flag the shell raises when the page aborts it.
+struct page_call {
+  std::string_view name;
+  std::string_view args_json;
+  call_reply reply;
+  progress_sink progress;
+  cancel_flag cancelled;
+};
+
 // Receives every call that the page makes through the bridge. Thread: main; must return at
-// once and answer through `reply`, later or right away.
-using call_handler =
-    std::function<void(std::string_view name, std::string_view args_json, call_reply reply)>;
+// once and answer through `call.reply`, later or right away.
+using call_handler = std::function<void(page_call call)>;
 
 struct shell_options {
   window_options window;
@@ -44,6 +56,8 @@ struct shell_options {
   // Injected into every page of the private origin at document start.
   std::string bridge_script;
   call_handler on_call;
+  // Where the page's files for uploads are written; must outlive the shell.
+  upload_staging* staging = nullptr;
 };
 
 // The window shell: one window with a webview showing the page from a private origin, and the

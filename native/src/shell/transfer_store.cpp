@@ -2,22 +2,11 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
-#include <random>
 
+#include "lib/unguessable_token.hpp"
 #include "shell/private_origin.hpp"
 
 namespace velmora::shell {
-
-std::string make_unguessable_token() {
-  std::random_device entropy;
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string token;
-  for (int word = 0; word < 4; ++word) {
-    auto bits = entropy();
-    for (int nibble = 0; nibble < 8; ++nibble, bits >>= 4) token.push_back(digits[bits & 0xf]);
-  }
-  return token;
-}
 
 std::vector<transfer_link> transfer_store::add(std::vector<transfer_file> files) {
   transfer& added = transfers_.emplace_back(transfer{make_unguessable_token(), std::move(files)});

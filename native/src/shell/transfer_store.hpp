@@ -56,7 +56,4 @@ class transfer_store {
 // a valid JavaScript literal.
 std::string describe_links(const std::vector<transfer_link>& links);
 
-// 128 random bits from the system's entropy source, as hex.
-std::string make_unguessable_token();
-
 }  // namespace velmora::shell

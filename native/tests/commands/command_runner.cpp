@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lib/logger.hpp"
+#include "lib/upload_staging.hpp"
 #include "network/login_api.hpp"
 #include "network/network_runtime.hpp"
 
@@ -39,10 +40,11 @@ command_run run_command(std::string_view name, std::string_view args_json) {
     std::promise<command_outcome> settled;
     auto outcome = settled.get_future();
     {
-      command_handler handler(log);
-      const bool is_taken = handler.handle(name, args_json, [&settled](command_outcome done) {
-        settled.set_value(std::move(done));
-      });
+      upload_staging staging;
+      command_handler handler(log, staging);
+      const bool is_taken = handler.handle(
+          name, args_json,
+          {[&settled](command_outcome done) { settled.set_value(std::move(done)); }, {}, {}});
       if (!is_taken) settled.set_value({false, "Command " + std::string(name) + " not found"});
       run.outcome = outcome.get();
     }
@@ -63,10 +65,11 @@ command_run run_login(std::string_view business_server_url, const network::Login
     std::promise<network::ApiResponse> settled;
     auto outcome = settled.get_future();
     {
+      upload_staging staging;
       network::network_runtime runtime;
       runtime.post([&] {
         network::login_api(
-            request, {log, runtime, business_server_url},
+            request, {log, runtime, business_server_url, staging, {}, {}},
             [&settled](network::ApiResponse response) { settled.set_value(std::move(response)); });
       });
       run.outcome = {true, network::write_api_response(outcome.get())};

@@ -11,6 +11,7 @@
 
 #include "lib/command_handler.hpp"
 #include "lib/logger.hpp"
+#include "lib/upload_staging.hpp"
 #include "loopback_server.hpp"
 
 namespace velmora::testing {
@@ -24,7 +25,8 @@ TEST(concurrency, two_hundred_calls_resolve_while_one_server_never_answers) {
   });
   std::ostringstream log_text;
   logger log(log_text);
-  command_handler handler(log);
+  upload_staging staging;
+  command_handler handler(log, staging);
 
   std::mutex mutex;
   std::condition_variable settled;
@@ -34,18 +36,23 @@ TEST(concurrency, two_hundred_calls_resolve_while_one_server_never_answers) {
     return R"({"request":{"url":")" + url +
            R"(","method":"get","headers":{},"params":{},"data":null}})";
   };
-  ASSERT_TRUE(handler.handle("api_request", args_for(silent.url("/never")), [&](command_outcome) {
-    std::lock_guard lock(mutex);
-    is_silent_call_settled = true;
-  }));
+  ASSERT_TRUE(handler.handle("api_request", args_for(silent.url("/never")),
+                             {[&](command_outcome) {
+                                std::lock_guard lock(mutex);
+                                is_silent_call_settled = true;
+                              },
+                              {},
+                              {}}));
   constexpr int calls = 200;
   for (int call = 0; call < calls; ++call) {
     ASSERT_TRUE(handler.handle("api_request", args_for(answering.url("/" + std::to_string(call))),
-                               [&](command_outcome outcome) {
-                                 std::lock_guard lock(mutex);
-                                 replies.insert(outcome.payload);
-                                 settled.notify_all();
-                               }));
+                               {[&](command_outcome outcome) {
+                                  std::lock_guard lock(mutex);
+                                  replies.insert(outcome.payload);
+                                  settled.notify_all();
+                                },
+                                {},
+                                {}}));
   }
   std::unique_lock lock(mutex);
   // Generous: a stuck call would wait forever, not a few seconds.

@@ -10,6 +10,7 @@
 
 #include "command_runner.hpp"
 #include "lib/logger.hpp"
+#include "lib/upload_staging.hpp"
 #include "loopback_server.hpp"
 #include "network/command_steps.hpp"
 
@@ -144,10 +145,12 @@ TEST(safe_forms, a_reply_that_fails_to_build_still_answers_the_call) {
   logger log(log_text);
   std::promise<network::ApiResponse> answered;
   {
+    upload_staging staging;
     network::network_runtime runtime;
     runtime.post([&] {
       network::send_request(
-          {log, runtime, ""}, {"GET", server.url(), {}, std::nullopt},
+          {log, runtime, "", staging, {}, {}},
+          {"GET", server.url(), {}, std::nullopt, std::nullopt, {}, {}},
           [&answered](network::ApiResponse reply) { answered.set_value(std::move(reply)); },
           [](logger&, const network::http_response&, const network::reply_sink&) {
             throw std::runtime_error("out of memory");

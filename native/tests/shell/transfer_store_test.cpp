@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "lib/unguessable_token.hpp"
 #include "shell/private_origin.hpp"
 
 namespace velmora::shell {

@@ -1,9 +1,11 @@
 // The one door to the native host. The window shell injects the bridge at document
 // start; tests replace this module with a fake.
 
-/** What a long call (an upload) may ask for: progress reports and a way to abort it. */
+/** Optional companions of a call: progress of its request body, and a way to abort it. */
 export interface InvokeOptions {
+  /** Bytes of the request body sent so far and its total; a few times a second and once at the end. */
   onProgress?: (sent: number, total: number) => void
+  /** Aborting resolves the call with `success` false and `error` "请求已取消". */
   signal?: AbortSignal
 }
 
@@ -25,6 +27,7 @@ export const BRIDGE_ABSENT = '原生桥不可用: 页面不在 velmora 窗口中
 
 /**
  * Calls a native command. The reply enters as `unknown`: callers pass it through a decoder.
+ * Files and Blobs inside `args` reach the native side as files (see docs/bridge.md).
  * Rejects with the bridge's own text, or with BRIDGE_ABSENT outside the native window.
  */
 export function invoke(name: string, args: Record<string, unknown>, options?: InvokeOptions): Promise<unknown> {

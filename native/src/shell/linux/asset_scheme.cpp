@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "shell/linux/upload_scheme.hpp"
 #include "shell/private_origin.hpp"
+#include "shell/upload_route.hpp"
 
 namespace velmora::shell::gtk {
 namespace {
@@ -82,6 +84,10 @@ void serve(WebKitURISchemeRequest* request, const asset_scheme_source& source) {
   }
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string_view path = raw_path != nullptr ? raw_path : "/";
+  if (path.starts_with(upload_path_prefix) && source.staging != nullptr) {
+    serve_upload(request, *source.staging, *source.bridge_token);
+    return;
+  }
   if (path.starts_with(transfer_path_prefix)) {
     if (const auto* file = source.transfers->find(path)) {
       serve_transfer(request, *file);

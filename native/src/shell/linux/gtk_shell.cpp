@@ -51,7 +51,7 @@ class gtk_shell final : public shell {
   explicit gtk_shell(shell_options options)
       : options_(std::move(options)),
         bridge_(std::move(options_.bridge_script), std::move(options_.on_call)),
-        scheme_source_{options_.page_assets, &transfers_} {}
+        scheme_source_{options_.page_assets, &transfers_, options_.staging, &bridge_.token()} {}
 
   ~gtk_shell() override {
     if (context_ != nullptr) g_object_unref(context_);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "lib/unguessable_token.hpp"
+
 namespace velmora::shell::gtk {
 namespace {
 

@@ -2,10 +2,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
+#include "lib/unguessable_token.hpp"
 #include "shell/linux/main_thread.hpp"
 #include "shell/private_origin.hpp"
 #include "shell/transfer_store.hpp"
@@ -83,14 +88,57 @@ bool is_trusted_sender(const script_bridge& bridge, JSCValue* message) {
          string_property(message, "token") == bridge.token();
 }
 
+// bridge.js names each call with a random UUID; anything else could not go into a statement.
+bool is_call_id(std::string_view id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
+  });
+}
+
+// Progress reports from the network thread, carried to the page's onProgress of the call.
+progress_sink progress_to_page(const std::shared_ptr<script_bridge::page_link>& link,
+                               const std::string& call_id) {
+  return [weak = std::weak_ptr(link), call_id](std::uint64_t sent, std::uint64_t total) {
+    post_to_main([weak, call_id, sent, total] {
+      const auto held = weak.lock();
+      if (!held || held->view == nullptr) return;
+      script_bridge::run_in_page(held->view,
+                                 "window.__velmoraShell && "
+                                 "window.__velmoraShell.deliverProgress('" +
+                                     call_id + "', " + std::to_string(sent) + ", " +
+                                     std::to_string(total) + ");");
+    });
+  };
+}
+
 void take_call(const script_bridge& bridge, JSCValue* message,
                const std::shared_ptr<pending_reply>& held) {
   if (!is_trusted_sender(bridge, message)) {
     held->settle({false, "bridge calls are only accepted from the application's own pages"});
     return;
   }
-  call_reply settle = [held](call_outcome outcome) {
-    post_to_main([held, outcome = std::move(outcome)] { held->settle(outcome); });
+  const auto& link = bridge.link();
+  if (const std::string cancelled_id = string_property(message, "cancel"); !cancelled_id.empty()) {
+    if (const auto call = link->calls.find(cancelled_id); call != link->calls.end()) {
+      call->second->store(true);
+    }
+    held->settle({true, "null"});
+    return;
+  }
+  const std::string call_id = string_property(message, "callId");
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  if (is_call_id(call_id)) link->calls.insert_or_assign(call_id, cancelled);
+  call_reply settle = [held, weak = std::weak_ptr(link), call_id, cancelled](call_outcome outcome) {
+    post_to_main([held, weak, call_id, cancelled, outcome = std::move(outcome)] {
+      held->settle(outcome);
+      // Only its own entry: a reloaded page may already reuse the id.
+      if (const auto page = weak.lock()) {
+        if (const auto call = page->calls.find(call_id);
+            call != page->calls.end() && call->second == cancelled) {
+          page->calls.erase(call);
+        }
+      }
+    });
   };
   const std::string shell_request = string_property(message, "shellRequest");
   if (!shell_request.empty()) {
@@ -102,8 +150,11 @@ void take_call(const script_bridge& bridge, JSCValue* message,
     }
     return;
   }
-  bridge.on_call()(string_property(message, "name"), string_property(message, "args"),
-                   std::move(settle));
+  const std::string name = string_property(message, "name");
+  const std::string args = string_property(message, "args");
+  bridge.on_call()({name, args, std::move(settle),
+                    is_call_id(call_id) ? progress_to_page(link, call_id) : progress_sink(),
+                    std::move(cancelled)});
 }
 
 // Through `held` where there is one: WebKit must never get a second reply for a message.
@@ -141,6 +192,11 @@ script_bridge::script_bridge(std::string script, call_handler on_call)
 
 void script_bridge::install(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
+  link_->view = view;
+  g_signal_connect(view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
+                     static_cast<page_link*>(data)->view = nullptr;
+                   }),
+                   link_.get());
   g_signal_connect(manager, "script-message-with-reply-received::velmora",
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,14 @@ class script_bridge {
   // Thread: main. Runs `statement` in the page's main frame, ignoring its result.
   static void run_in_page(WebKitWebView* view, const std::string& statement);
 
+  // What replies and progress reports, arriving later on the main thread, need of the page:
+  // its view (null once destroyed) and the cancel flags of its calls in flight, by call id.
+  struct page_link {
+    WebKitWebView* view = nullptr;
+    std::map<std::string, cancel_flag, std::less<>> calls;
+  };
+  const std::shared_ptr<page_link>& link() const { return link_; }
+
   WebKitWebView* view() const { return view_; }
   const std::string& token() const { return token_; }
   const call_handler& on_call() const { return on_call_; }
@@ -43,6 +53,7 @@ class script_bridge {
   call_handler on_call_;
   shell_request_handler on_shell_request_;
   WebKitWebView* view_ = nullptr;
+  std::shared_ptr<page_link> link_ = std::make_shared<page_link>();
 };
 
 }  // namespace velmora::shell::gtk
