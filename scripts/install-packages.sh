@@ -20,6 +20,8 @@ packages=(
   # package checks: Debian's package checker, the desktop-entry and AppStream validators,
   # and the manual-page formatter that lintian runs
   lintian desktop-file-utils appstream man-db
+  # benchmarks: a child's own peak memory (/usr/bin/time)
+  time
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -28,16 +28,20 @@ struct measured {
   std::uint64_t peak_rss = 0;
 };
 
-measured measure(const std::vector<std::string>& arguments) {
+// /usr/bin/time reports the peak of its own child, which a rusage taken here would not: a
+// child's rusage counts in this process's peak (the loopback server holds the bodies).
+measured measure(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"/usr/bin/time", "-f", "peak memory: %M KiB"});
   const auto start = clock_type::now();
   const child_run run = run_child(arguments);
   const double elapsed =
       std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-  if (run.exit_status != 0) {
-    std::cerr << arguments.front() << " failed: " << run.standard_output << '\n';
+  const auto reported = run.standard_error.rfind("peak memory: ");
+  if (run.exit_status != 0 || reported == std::string::npos) {
+    std::cerr << arguments[3] << " failed: " << run.standard_output << run.standard_error << '\n';
     std::exit(1);
   }
-  return {elapsed, run.peak_rss};
+  return {elapsed, std::stoull(run.standard_error.substr(reported + 13)) * 1024};
 }
 
 void write_file(const std::filesystem::path& path, std::uint64_t size) {

@@ -4,10 +4,13 @@
 //
 // --stage FILE stages a copy of FILE for an upload, as the page does with a File; the text
 // @staged:N@ in ARGS-JSON (N counting the --stage options from 0) becomes its handle.
+// --peak-memory prints the process's peak resident memory as the last line on stderr
+// ("peak memory: N bytes"); a parent's rusage would count the parent's own peak in.
 #include <unistd.h>
 
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <stdexcept>
@@ -37,6 +40,17 @@ std::string stage_copy(velmora::upload_staging& staging, const std::filesystem::
   return *handle;
 }
 
+// The high-water mark of this process's own memory (VmHWM), in bytes.
+std::string peak_memory_line() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) {
+      return "peak memory: " + std::to_string(std::stoull(line.substr(6)) * 1024) + " bytes";
+    }
+  }
+  return "peak memory: unknown";
+}
+
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -47,13 +61,20 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> staged_sources;
+  bool is_peak_reported = false;
   int next = 1;
-  while (next + 1 < argc && std::string_view(argv[next]) == "--stage") {
-    staged_sources.emplace_back(argv[next + 1]);
-    next += 2;
+  for (; next < argc; ++next) {
+    const std::string_view option = argv[next];
+    if (option == "--peak-memory") {
+      is_peak_reported = true;
+    } else if (option == "--stage" && next + 1 < argc) {
+      staged_sources.emplace_back(argv[++next]);
+    } else {
+      break;
+    }
   }
   if (argc - next != 2) {
-    std::cerr << "usage: velmora-invoke [--stage FILE]... NAME 'ARGS-JSON'\n";
+    std::cerr << "usage: velmora-invoke [--peak-memory] [--stage FILE]... NAME 'ARGS-JSON'\n";
     return exit_usage;
   }
   try {
@@ -79,6 +100,7 @@ int main(int argc, char** argv) {
     }  // the handler stops and the log is written out before the reply is printed
     const velmora::command_outcome result = outcome.get();
     std::cout << result.payload << '\n';
+    if (is_peak_reported) std::cerr << peak_memory_line() << '\n';
     return result.is_resolved ? 0 : exit_rejected;
   } catch (const std::exception& error) {
     std::cerr << "velmora-invoke: " << error.what() << '\n';

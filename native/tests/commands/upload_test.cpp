@@ -365,15 +365,17 @@ TEST(upload, peak_memory_stays_far_below_the_file_size) {
   const json request = upload_request(
       server.url(),
       {{"file", file_record("@staged:0@", "big.bin", "application/zip")}, {"userId", "u"}});
-  const child_run run = run_child({VELMORA_INVOKE_PATH, "--stage", file.string(), "api_request",
-                                   json{{"request", request}}.dump()});
+  const child_run run = run_child({VELMORA_INVOKE_PATH, "--peak-memory", "--stage", file.string(),
+                                   "api_request", json{{"request", request}}.dump()});
   std::filesystem::remove_all(folder);
   ASSERT_EQ(run.exit_status, 0) << run.standard_output;
   EXPECT_EQ(json::parse(run.standard_output)["success"], true);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_GT(server.requests()[0].body.size(), size);
   // Half the file plus the process's own needs: holding the file once already fails.
-  EXPECT_LT(run.peak_rss_bytes, size / 2 + 40 * 1024 * 1024) << run.peak_rss_bytes;
+  const std::uint64_t peak = reported_peak_memory(run);
+  ASSERT_GT(peak, 0u) << run.standard_error;
+  EXPECT_LT(peak, size / 2 + 40 * 1024 * 1024) << peak;
 }
 
 }  // namespace
