@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/descriptor_limit.hpp"
 #include "app/devstack.hpp"
 #include "app/options.hpp"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
                  static_cast<int>(usage.size()), usage.data());
     return 2;
   }
+  raise_descriptor_limit();
   try {
     devstack services(std::move(*options));
     asio::signal_set signals(services.io_context(), SIGINT, SIGTERM);

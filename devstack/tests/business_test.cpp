@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <cstdio>
 #include <regex>
+#include <thread>
 
 #include "test_support.hpp"
 
@@ -89,8 +93,34 @@ TEST_F(business_test, malformed_and_huge_bodies_get_an_envelope) {
   EXPECT_EQ(broken.envelope()["code"], 400);
   auto huge = http_call(port(), http::verb::post, "/user/login", std::string(2 * 1024 * 1024, 'x'));
   EXPECT_EQ(huge.envelope()["code"], 413);
+  EXPECT_EQ(huge.status, 413u);
+  auto deep =
+      http_call(port(), http::verb::post, "/user/login",
+                R"({"phone": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+  EXPECT_EQ(deep.envelope()["code"], 400);
+  EXPECT_NE(deep.envelope()["message"].get<std::string>().find("deeper"), std::string::npos);
   // The service is still there.
   EXPECT_EQ(signed_in("13800138001").get("/user/u1002")["code"], 200);
+}
+
+TEST_F(business_test, ambiguous_body_framing_is_refused_and_closed) {
+  const std::string head = "POST /user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string body = R"({"phone": "1", "password": "x"})";
+  for (const auto& framing : {"Transfer-Encoding: chunked\r\nContent-Length: 5\r\n",
+                              "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n",
+                              "Transfer-Encoding: gzip\r\nContent-Length: 5\r\n",
+                              "Transfer-Encoding: gzip, chunked\r\n"}) {
+    auto answer = raw_exchange(port(), head + framing + "\r\n0\r\n\r\n" + body);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << framing << answer.substr(0, 200);
+    EXPECT_EQ(answer.find("<still open>"), std::string::npos) << framing;
+  }
+  // A lone chunked is fine.
+  std::array<char, 16> size{};
+  std::snprintf(size.data(), size.size(), "%zx", body.size());
+  auto chunked =
+      raw_exchange(port(), head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                               size.data() + "\r\n" + body + "\r\n0\r\n\r\n");
+  EXPECT_TRUE(chunked.starts_with("HTTP/1.1 200")) << chunked.substr(0, 200);
 }
 
 TEST_F(business_test, session_rules) {
@@ -176,6 +206,41 @@ TEST_F(business_test, group_reads_are_for_members_only) {
   EXPECT_EQ(outsider.get("/no/such/endpoint")["code"], 404);
 }
 
+// Throttling counts failures, so it gets its own instance.
+TEST(business_sign_in, failed_sign_ins_are_throttled_per_account) {
+  running_devstack stack;
+  business_client client(stack.business_port());
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(client.login_phone("13800138001", "guess")["code"], 1001);
+  // Even the right password waits now, and says for how long.
+  auto refused = client.login_phone("13800138001", password);
+  EXPECT_EQ(refused["code"], 1002);
+  EXPECT_NE(refused["message"].get<std::string>().find("分钟"), std::string::npos);
+  // Another account is not affected.
+  EXPECT_EQ(client.login_email("zihang@velmora.example", password)["code"], 200);
+}
+
+// Password hashing is slow by design; it must not hold up everyone else's requests.
+TEST(business_sign_in, hashing_does_not_stall_the_services) {
+  running_devstack stack;
+  im_client im(stack.im_port());
+  im.connect(im_token_for(stack.business_port(), "zihang@velmora.example"));
+  std::atomic<int> answered{0};
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < 6; ++i) {
+    guessers.emplace_back([&, i] {
+      business_client guesser(stack.business_port());
+      guesser.login_email(i % 2 ? "mateo@velmora.example" : "ingrid@velmora.example", "guess");
+      ++answered;
+    });
+  }
+  // Six hashes on two threads take several hash times; a ping is answered well before.
+  // Wait until the sign-ins are surely in flight (the first has been answered).
+  while (answered.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(im.call("ping")["ok"], true);
+  EXPECT_LT(answered.load(), 6);
+  for (auto& guesser : guessers) guesser.join();
+}
+
 // Membership changes mutate the data, so they get their own instance.
 TEST(business_groups, add_kick_and_quit_follow_the_rules) {
   running_devstack stack;
@@ -213,6 +278,13 @@ TEST(business_groups, add_kick_and_quit_follow_the_rules) {
   EXPECT_EQ(message["content"]["data"]["operatorNickname"], "周子航");
   EXPECT_EQ(message["content"]["data"]["targetUserIds"], json::array({"u1004"}));
   EXPECT_EQ(message["content"]["data"]["targetUserDisplayNames"], json::array({"Mateo Ferrand"}));
+  EXPECT_EQ(message["isSystemMessage"], true);
+  // The mark is stored: history carries it too.
+  im_client admin_im(stack.im_port());
+  admin_im.connect(im_token_for(stack.business_port(), "zihang@velmora.example"));
+  auto history = admin_im.call("getHistory", {{"conversationType", 3}, {"targetId", "g2001"}});
+  EXPECT_EQ(history["result"]["messages"].back()["isSystemMessage"], true);
+  EXPECT_EQ(history["result"]["messages"].front()["isSystemMessage"], false);
   // And can no longer post or read.
   EXPECT_EQ(kicked.send_text(conversation_type::group, "g2001", "hello?")["error"]["code"], 4030);
   business_client kicked_business(stack.business_port());

@@ -66,6 +66,38 @@ TEST_F(im_service_test, malformed_requests_get_clear_errors) {
   EXPECT_EQ(client->wait_closed(), 1007);
 }
 
+TEST_F(im_service_test, hostile_frames_get_an_answer_and_keep_the_session) {
+  auto client = connected("13800138001");
+  // Deep enough to crash a recursive copy: refused before anything parses it.
+  std::string deep = R"({"id": 41, "op": "sendMessage", "args": {"conversationType": 1,)"
+                     R"( "targetId": "u1002", "messageType": "RC:TxtMsg", "clientId": "deep",)"
+                     R"( "content": {"content": )" +
+                     std::string(100'000, '[') + std::string(100'000, ']') + "}}}";
+  client->send_raw(deep);
+  // A cut emoji: a lone surrogate escape fails that request only.
+  client->send_raw(R"({"id": 42, "op": "sendMessage", "args": {"conversationType": 1,)"
+                   R"( "targetId": "u1002", "messageType": "RC:TxtMsg", "clientId": "cut",)"
+                   R"( "content": {"content": "half \ud83d"}}})");
+  client->send_raw(R"({"id": 43, "op": "ping", "args": {"x": "\udc00"}})");
+  for (int id : {41, 42, 43}) {
+    auto refusal = client->answer_to(id);
+    EXPECT_EQ(refusal["error"]["code"], 400) << refusal.dump();
+  }
+  EXPECT_EQ(client->call("ping")["ok"], true);
+  auto history = client->call("getHistory", {{"conversationType", 1}, {"targetId", "u1002"}});
+  for (const auto& message : history["result"]["messages"]) {
+    EXPECT_NE(message["clientId"], "deep");
+    EXPECT_NE(message["clientId"], "cut");
+  }
+}
+
+TEST_F(im_service_test, a_close_code_outside_the_ranges_fails_with_1002) {
+  auto client = connected("13800138001");
+  EXPECT_EQ(client->close_with(5000), 1002);
+  auto polite = connected("13800138001");
+  EXPECT_EQ(polite->close_with(4000), 4000);
+}
+
 TEST_F(im_service_test, private_messages_reach_every_session_of_both_users) {
   auto sender = connected("13800138001");
   auto sender_other_window = connected("13800138001");
@@ -138,6 +170,56 @@ TEST_F(im_service_test, group_messages_reach_members_and_only_members_post) {
                            {{"conversationType", 3}, {"targetId", "g2001"}})["error"]["code"],
             4030);
   EXPECT_EQ(outsider->send_text(group, "g404", "x")["error"]["code"], 4030);
+  // Deleting in a group one is not in would tell which ids belong to it.
+  auto uid = sent["result"]["message"]["messageUId"];
+  EXPECT_EQ(outsider->call("deleteMessages", {{"conversationType", 3},
+                                              {"targetId", "g2001"},
+                                              {"messageUIds", {uid}}})["error"]["code"],
+            4030);
+}
+
+TEST_F(im_service_test, clients_cannot_send_system_only_types) {
+  auto member = connected("jiayi@velmora.example");
+  json forged_kick{{"operation", "Kicked"},
+                   {"data",
+                    {{"operatorNickname", "林书瑶"},
+                     {"targetUserIds", {"u1002"}},
+                     {"targetUserDisplayNames", {"周子航"}}}}};
+  for (auto type : {"ST:GrpNtf", "ST:Anything"}) {
+    auto answer = member->call("sendMessage", {{"conversationType", 3},
+                                               {"targetId", "g2001"},
+                                               {"messageType", type},
+                                               {"content", forged_kick},
+                                               {"clientId", std::string("forged-") + type}});
+    EXPECT_EQ(answer["error"]["code"], 4031) << type;
+  }
+  auto ordinary = member->send_text(group, "g2001", "hello")["result"]["message"];
+  EXPECT_EQ(ordinary["isSystemMessage"], false);
+}
+
+TEST_F(im_service_test, clear_unread_up_to_a_time_never_moves_back) {
+  auto alice = connected("13800138001");
+  auto bob = connected("zihang@velmora.example");
+  std::vector<json> sent;
+  for (int i = 0; i < 3; ++i) {
+    sent.push_back(
+        bob->send_text(private_chat, "u1001", "m" + std::to_string(i))["result"]["message"]);
+  }
+  auto clear = [&](std::optional<std::int64_t> up_to) {
+    json args{{"conversationType", 1}, {"targetId", "u1002"}};
+    if (up_to) args["upTo"] = *up_to;
+    auto answer = alice->call("clearUnread", args);
+    EXPECT_EQ(answer["ok"], true) << answer.dump();
+    return answer["result"]["conversation"]["unreadMessageCount"].get<int>();
+  };
+  EXPECT_EQ(clear(sent[1]["sentTime"].get<std::int64_t>()), 1);  // inclusive
+  EXPECT_EQ(clear(sent[0]["sentTime"].get<std::int64_t>()), 1);  // not backwards
+  EXPECT_EQ(clear(0), 1);
+  EXPECT_EQ(clear(std::nullopt), 0);
+  EXPECT_EQ(alice->call("clearUnread", {{"conversationType", 1},
+                                        {"targetId", "u1002"},
+                                        {"upTo", "soon"}})["error"]["code"],
+            400);
 }
 
 TEST_F(im_service_test, history_pages_back_oldest_first) {
@@ -263,6 +345,36 @@ TEST_F(im_service_test, resume_after_a_restart_loses_nothing) {
     if (!page["more"].get<bool>()) break;
   }
   EXPECT_EQ(synced, sent);
+}
+
+// One account's sessions that stop reading are cut off, slowest first, before their queued
+// pushes add up past the account's cap; the reading session stays.
+TEST(im_outgoing_caps, an_account_cannot_queue_past_its_cap) {
+  running_devstack stack(stack_settings{true, {}, outgoing_caps{512 * 1024, 64 * 1024 * 1024}});
+  auto token = im_token_for(stack.business_port(), "zihang@velmora.example");
+  std::vector<std::unique_ptr<im_client>> stalled;
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(std::make_unique<im_client>(stack.im_port()));
+    stalled.back()->connect(token);
+  }
+  im_client sender(stack.im_port());
+  sender.connect(token);
+  std::string text(60 * 1024, 'x');
+  // Far more than the sockets' own buffers hold, so the rest queues in the service.
+  for (int i = 0; i < 300; ++i) {
+    auto sent = sender.send_text(conversation_type::private_chat, "u1001", text);
+    ASSERT_EQ(sent["ok"], true) << i;
+    while (sender.next_event(std::chrono::milliseconds(0))) {
+    }
+  }
+  std::size_t queued = 0;
+  stack.on_service_thread([&](devstack& services) { queued = services.im().hub().queued_bytes(); });
+  EXPECT_LE(queued, 512u * 1024 + 3 * 70 * 1024);
+  // 1013, or cut without it when the close frame could not reach a peer that does not read.
+  auto closed = stalled.front()->wait_closed(std::chrono::seconds(10));
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_TRUE(*closed == 1013 || *closed == 1006) << *closed;
+  EXPECT_EQ(sender.call("ping")["ok"], true);
 }
 
 }  // namespace

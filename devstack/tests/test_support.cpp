@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <array>
 #include <cstdlib>
+#include <velmora/common/text.hpp>
 
 #include "common/random.hpp"
 
 namespace velmora::devstack::testing {
 
-running_devstack::running_devstack(bool is_seeded) {
+running_devstack::running_devstack(stack_settings settings) : settings_(settings) {
   data_dir_ = std::filesystem::temp_directory_path() / ("velmora-devstack-test-" + random_hex(8));
   std::filesystem::create_directories(data_dir_);
-  start(0, 0, 0, is_seeded);
+  start(0, 0, 0, settings_.is_seeded);
 }
 
 running_devstack::~running_devstack() {
@@ -31,6 +32,8 @@ void running_devstack::start(unsigned short business, unsigned short file, unsig
   options.is_seeding_demo = is_seeded;
   options.app_key = std::string(test_app_key);
   options.is_logging = false;
+  options.uploads = settings_.uploads;
+  options.outgoing = settings_.outgoing;
   services_ = std::make_unique<devstack>(options);
   business_port_ = services_->business_port();
   file_port_ = services_->file_port();
@@ -59,6 +62,31 @@ void running_devstack::on_service_thread(const std::function<void(devstack&)>& w
   done.get_future().wait();
 }
 
+std::string raw_exchange(unsigned short port, const std::string& request) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
+  boost::system::error_code error;
+  asio::write(socket, asio::buffer(request), error);
+  std::string received;
+  std::array<char, 4096> piece{};
+  bool is_done = false;
+  std::function<void()> read_more = [&] {
+    socket.async_read_some(asio::buffer(piece),
+                           [&](boost::system::error_code failed, std::size_t n) {
+                             received.append(piece.data(), n);
+                             if (failed) {
+                               is_done = true;
+                             } else {
+                               read_more();
+                             }
+                           });
+  };
+  read_more();
+  io.run_for(std::chrono::seconds(5));
+  return is_done ? received : received + "<still open>";
+}
+
 http_reply http_call(unsigned short port, http::verb method, const std::string& target,
                      const std::string& body, const std::map<std::string, std::string>& headers) {
   asio::io_context io;
@@ -83,9 +111,7 @@ http_reply http_call(unsigned short port, http::verb method, const std::string& 
   reply.status = response.result_int();
   reply.body = response.body();
   for (const auto& field : response) {
-    std::string name(field.name_string());
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    reply.headers[name] = std::string(field.value());
+    reply.headers[common::ascii_lower(field.name_string())] = std::string(field.value());
   }
   return reply;
 }
@@ -184,6 +210,10 @@ std::optional<json> im_client::read_frame(std::chrono::milliseconds timeout) {
 json im_client::call(const std::string& op, const json& args) {
   int id = next_id_++;
   write(json{{"id", id}, {"op", op}, {"args", args}}.dump());
+  return answer_to(id);
+}
+
+json im_client::answer_to(int id) {
   for (;;) {
     auto frame = read_frame(std::chrono::seconds(5));
     if (!frame) return json{{"ok", false}, {"error", {{"code", -1}, {"message", "no answer"}}}};
@@ -212,10 +242,26 @@ std::optional<json> im_client::next_event(std::chrono::milliseconds timeout) {
 
 void im_client::send_raw(const std::string& text) { write(text); }
 
+std::optional<int> im_client::close_with(std::uint16_t code) {
+  bool is_done = false;
+  ws_.async_close(websocket::close_reason(code),
+                  [&](boost::system::error_code) { is_done = true; });
+  io_.restart();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!is_done && std::chrono::steady_clock::now() < deadline) {
+    io_.run_one_for(std::chrono::milliseconds(100));
+  }
+  // The reason is the service's close frame, once the closing handshake is done.
+  if (!is_done || ws_.reason().code == websocket::close_code::none) return std::nullopt;
+  return ws_.reason().code;
+}
+
 std::optional<int> im_client::wait_closed(std::chrono::milliseconds timeout) {
   while (read_frame(timeout)) {
   }
   if (read_error_ == websocket::error::closed) return ws_.reason().code;
+  // Ended without a close frame: what a browser reports as 1006.
+  if (read_error_) return static_cast<int>(websocket::close_code::abnormal);
   return std::nullopt;
 }
 

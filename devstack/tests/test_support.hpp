@@ -22,10 +22,18 @@ using json = nlohmann::json;
 
 inline constexpr std::string_view test_app_key = "testappkey001";
 
+struct stack_settings {
+  bool is_seeded = true;
+  upload_limits uploads;
+  outgoing_caps outgoing;
+};
+
 // A devstack on free ports over a fresh temporary data directory, served on its own thread.
 class running_devstack {
  public:
-  explicit running_devstack(bool is_seeded = true);
+  explicit running_devstack(bool is_seeded = true)
+      : running_devstack(stack_settings{is_seeded, {}, {}}) {}
+  explicit running_devstack(stack_settings settings);
   ~running_devstack();
   running_devstack(const running_devstack&) = delete;
   running_devstack& operator=(const running_devstack&) = delete;
@@ -44,6 +52,7 @@ class running_devstack {
   void start(unsigned short business, unsigned short file, unsigned short im, bool is_seeded);
   void stop();
 
+  stack_settings settings_;
   std::filesystem::path data_dir_;
   std::unique_ptr<devstack> services_;
   std::thread thread_;
@@ -58,6 +67,10 @@ struct http_reply {
   std::map<std::string, std::string> headers;  // lower-case names
   json envelope() const { return json::parse(body, nullptr, false); }
 };
+
+// Writes `request` as it stands to 127.0.0.1:port and returns all the service sends back until
+// it closes the connection (or 5 s pass).
+std::string raw_exchange(unsigned short port, const std::string& request);
 
 // One blocking HTTP/1.1 request to 127.0.0.1:port.
 http_reply http_call(unsigned short port, http::verb method, const std::string& target,
@@ -96,13 +109,18 @@ class im_client {
   ~im_client();
 
   json call(const std::string& op, const json& args = json::object());
+  // Waits for the answer to a request sent raw with this id.
+  json answer_to(int id);
   // Connects; returns the answer frame.
   json connect(const std::string& token, std::string_view app_key = test_app_key);
   // The next pushed event, or nothing within the time-out.
   std::optional<json> next_event(std::chrono::milliseconds timeout = std::chrono::seconds(3));
   // Sends a raw text frame.
   void send_raw(const std::string& text);
-  // Reads until the service closes; returns the close code, or nothing on time-out.
+  // Starts the closing handshake with `code`; returns the code the service closes with.
+  std::optional<int> close_with(std::uint16_t code);
+  // Reads until the service closes; returns the close code (1006 when the connection ended
+  // without a close frame), or nothing on time-out.
   std::optional<int> wait_closed(std::chrono::milliseconds timeout = std::chrono::seconds(3));
   json send_text(conversation_type type, const std::string& target, const std::string& text);
 

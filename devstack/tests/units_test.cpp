@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+
+#include "app/descriptor_limit.hpp"
 #include "app/options.hpp"
+#include "common/json_guard.hpp"
 #include "common/log.hpp"
 #include "files/multipart.hpp"
 #include "net/http_util.hpp"
@@ -31,6 +36,31 @@ TEST(mask_query, hides_secret_parameters) {
   EXPECT_EQ(mask_query("/user/qrcode/check?tempToken=abc&x=1"),
             "/user/qrcode/check?tempToken=***&x=1");
   EXPECT_EQ(mask_query("/plain"), "/plain");
+  EXPECT_EQ(mask_query("/x?to%6Ben=abc&flag"), "/x?to%6Ben=***&flag");
+  EXPECT_EQ(mask_query("/x?token=%zz"), "/x?***");
+}
+
+TEST(raise_descriptor_limit, lifts_the_soft_limit_to_the_hard_one) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered{std::min<rlim_t>(before.rlim_max, 256), before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  auto raised = raise_descriptor_limit();
+  rlimit after{};
+  getrlimit(RLIMIT_NOFILE, &after);
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(after.rlim_cur, after.rlim_max);
+  EXPECT_EQ(static_cast<rlim_t>(raised), after.rlim_cur);
+}
+
+TEST(request_target, splits_and_decodes) {
+  EXPECT_EQ(path_segments("/file/a%20b//c?x=1"), (std::vector<std::string>{"file", "a b", "c"}));
+  EXPECT_TRUE(path_segments("/bad%zz").empty());
+  auto query = query_parameters("/q?tempToken=a%2Bb&name=x+y&tempToken=second&=skipped");
+  EXPECT_EQ(query["tempToken"], "a+b");
+  EXPECT_EQ(query["name"], "x y");
+  EXPECT_EQ(query.size(), 2u);
+  EXPECT_EQ(percent_encode("a b/é~"), "a%20b%2F%C3%A9~");
 }
 
 TEST(parse_options, reads_the_command_line) {
@@ -50,17 +80,74 @@ TEST(parse_options, reads_the_command_line) {
   }
 }
 
-TEST(parse_multipart, rejects_broken_forms) {
+// The parts and data a reader yields, the body fed in pieces of `piece` bytes.
+result<std::vector<std::pair<std::string, std::string>>> read_form(std::string_view content_type,
+                                                                   std::string_view body,
+                                                                   std::size_t piece) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  multipart_reader reader(content_type, {[&](const form_part_header& part) -> result<void> {
+                                           parts.emplace_back(part.name, "");
+                                           return {};
+                                         },
+                                         [&](std::string_view data) -> result<void> {
+                                           parts.back().second += data;
+                                           return {};
+                                         }});
+  for (std::size_t at = 0; at < body.size(); at += piece) {
+    if (auto fed = reader.feed(body.substr(at, piece)); !fed) return std::unexpected(fed.error());
+  }
+  if (auto done = reader.finish(); !done) return std::unexpected(done.error());
+  return parts;
+}
+
+TEST(multipart_reader, rejects_broken_forms) {
   for (std::string_view body :
        {"", "--b\r\nno end of headers", "--b\r\n\r\nunterminated", "--b junk"}) {
-    EXPECT_FALSE(parse_multipart("multipart/form-data; boundary=b", body).has_value()) << body;
+    EXPECT_FALSE(read_form("multipart/form-data; boundary=b", body, 64).has_value()) << body;
   }
-  auto parts =
-      parse_multipart("multipart/form-data; boundary=\"b\"",
-                      "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--");
-  ASSERT_TRUE(parts.has_value());
-  ASSERT_EQ(parts->size(), 1u);
-  EXPECT_EQ((*parts)[0].data, "1");
+}
+
+TEST(multipart_reader, finds_parts_split_anywhere) {
+  const std::string body =
+      "preamble\r\n--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b\r\n"
+      "Content-Disposition: form-data; name=\"file\"; filename=\"x\"\r\n\r\n\r\n--x\r\n-"
+      "\r\n--b--\r\nepilogue";
+  // Every piece size puts the delimiters across piece boundaries somewhere.
+  for (std::size_t piece : {1u, 2u, 3u, 5u, 7u, 64u}) {
+    auto parts = read_form("multipart/form-data; boundary=\"b\"", body, piece);
+    ASSERT_TRUE(parts.has_value()) << piece;
+    ASSERT_EQ(parts->size(), 2u);
+    EXPECT_EQ((*parts)[0].first, "a");
+    EXPECT_EQ((*parts)[0].second, "1");
+    EXPECT_EQ((*parts)[1].second, "\r\n--x\r\n-") << piece;
+  }
+  // Without a boundary parameter, the first line names it.
+  auto bare = read_form("multipart/form-data", body.substr(10), 4);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->size(), 2u);
+}
+
+TEST(json_guard, refuses_deep_nesting_and_repairs_lone_surrogates) {
+  EXPECT_FALSE(is_too_deep(std::string(64, '[') + std::string(64, ']')));
+  EXPECT_TRUE(is_too_deep(std::string(65, '[')));
+  EXPECT_FALSE(is_too_deep("\"" + std::string(1000, '[') + "\""));  // inside a string
+  EXPECT_TRUE(is_too_deep("\"\\\"\"" + std::string(65, '{')));      // after an escaped quote
+  struct repair {
+    std::string text;
+    std::string expected;
+    bool is_changed;
+  };
+  for (const auto& [text, expected, is_changed] :
+       std::vector<repair>{{R"({"a":"\ud83d"})", R"({"a":"\ufffd"})", true},
+                           {R"({"a":"x\udc00y"})", R"({"a":"x\ufffdy"})", true},
+                           {R"({"a":"\ud83d\ude00"})", R"({"a":"\ud83d\ude00"})", false},
+                           {R"({"a":"\\ud83d"})", R"({"a":"\\ud83d"})", false},
+                           {R"({"a":"\ud83d\u0041"})", R"({"a":"\ufffd\u0041"})", true}}) {
+    std::string repaired = text;
+    EXPECT_EQ(replace_lone_surrogates(repaired), is_changed) << text;
+    EXPECT_EQ(repaired, expected);
+  }
+  EXPECT_EQ(shallow_members(R"({"id":7,"args":[[[[1]]]]})")["id"], 7);
 }
 
 }  // namespace

@@ -9,12 +9,17 @@ namespace velmora::devstack {
 namespace {
 
 constexpr std::uint64_t business_body_limit = 1024 * 1024;
-// The file part plus the form's own framing.
-constexpr std::uint64_t upload_body_limit = max_upload_bytes + 64 * 1024;
 constexpr std::int64_t event_retention_ms = 30 * day_ms;
 
 std::filesystem::path prepared(const std::filesystem::path& data_dir) {
-  std::filesystem::create_directories(data_dir / "uploads");
+  auto uploads = data_dir / "uploads";
+  std::filesystem::create_directories(uploads);
+  // Uploads cut short by a crash or kill left their temporary files.
+  for (const auto& entry : std::filesystem::directory_iterator(uploads)) {
+    if (entry.path().filename().string().starts_with(partial_upload_prefix)) {
+      std::filesystem::remove(entry.path());
+    }
+  }
   return data_dir / "devstack.sqlite";
 }
 
@@ -26,34 +31,27 @@ devstack::devstack(devstack_options options)
     : options_((init_crypto(), std::move(options))),
       log_(options_.is_logging),
       db_(prepared(options_.data_dir)),
-      im_(db_, options_.app_key) {
+      im_(db_, options_.app_key, options_.outgoing) {
   auto now = now_ms();
   db_.sessions.prune(now);
   db_.events.prune(now - event_retention_ms);
 
-  business_service_ = http_service{
-      "business",
-      business_body_limit,
-      std::chrono::seconds(30),
-      [this](http_request& request) { return handle_business_request(business_, request); },
-      business_too_large,
-      &log_};
-  file_service_ =
-      http_service{"files",
-                   upload_body_limit,
-                   std::chrono::seconds(120),
-                   [this](http_request& request) { return handle_file_request(files_, request); },
-                   upload_too_large,
+  business_service_ =
+      http_service{"business",
+                   business_body_limit,
+                   std::chrono::seconds(30),
+                   [this](http_request& request, std::string client) {
+                     return handle_business_request(business_, request, std::move(client));
+                   },
+                   business_refusal,
                    &log_};
-
-  auto spawn_http = [this](const http_service& service) {
-    return [this, &service](tcp::socket socket) {
-      asio::co_spawn(io_, run_http_session(std::move(socket), service), asio::detached);
-    };
-  };
   business_listener_ =
-      std::make_unique<listener>(io_, options_.business_port, spawn_http(business_service_));
-  file_listener_ = std::make_unique<listener>(io_, options_.file_port, spawn_http(file_service_));
+      std::make_unique<listener>(io_, options_.business_port, [this](tcp::socket socket) {
+        asio::co_spawn(io_, run_http_session(std::move(socket), business_service_), asio::detached);
+      });
+  file_listener_ = std::make_unique<listener>(io_, options_.file_port, [this](tcp::socket socket) {
+    asio::co_spawn(io_, run_file_session(std::move(socket), files_), asio::detached);
+  });
   im_listener_ = std::make_unique<listener>(io_, options_.im_port, [this](tcp::socket socket) {
     asio::co_spawn(io_, run_im_connection(std::move(socket), im_, log_, websocket_limits{}),
                    asio::detached);
@@ -62,6 +60,7 @@ devstack::devstack(devstack_options options)
   business_.base_url = loopback_url(business_listener_->port());
   files_.upload_dir = options_.data_dir / "uploads";
   files_.base_url = loopback_url(file_listener_->port());
+  files_.limits = options_.uploads;
 
   if (options_.is_seeding_demo && db_.users.is_empty()) seed_demo(db_, im_);
 }

@@ -22,6 +22,8 @@ struct devstack_options {
   bool is_seeding_demo = false;
   std::string app_key;
   bool is_logging = true;
+  upload_limits uploads;
+  outgoing_caps outgoing;
 };
 
 // The three services on one io_context and one database. The constructor opens the data
@@ -50,12 +52,14 @@ class devstack {
   request_log log_;
   stores db_;
   im_service im_;
-  business_context business_{db_, im_, {}};
-  file_context files_{db_, {}, {}};
+  business_context business_{db_, im_, {}, hashing_, {}};
+  file_context files_{db_, {}, {}, {}, &log_, {}};
   http_service business_service_;
-  http_service file_service_;
   // Destroyed before the services above: pending sessions still refer to them.
   asio::io_context io_;
+  // Destroyed (joined) first: a hash that finishes meanwhile completes into io_, which is
+  // still alive then.
+  asio::thread_pool hashing_{2};
   std::unique_ptr<listener> business_listener_;
   std::unique_ptr<listener> file_listener_;
   std::unique_ptr<listener> im_listener_;

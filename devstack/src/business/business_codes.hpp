@@ -12,6 +12,7 @@ inline constexpr int too_large = 413;
 inline constexpr int internal = 500;
 inline constexpr int unknown_user = 1000;
 inline constexpr int wrong_password = 1001;
+inline constexpr int too_many_attempts = 1002;
 inline constexpr int no_session = 5001;
 
 }  // namespace velmora::devstack::business_code

@@ -3,8 +3,14 @@
 #include "business/business_codes.hpp"
 #include "business/images.hpp"
 #include "common/clock.hpp"
+#include "common/json_guard.hpp"
 #include "net/http_util.hpp"
 #include "security/secrets.hpp"
+#include "security/session_cookie.hpp"
+
+// g++ 12 reports the deallocation of Asio's coroutine frames as mismatched when one coroutine
+// awaits another here; it is a false positive of that compiler version.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace velmora::devstack {
 namespace {
@@ -15,18 +21,10 @@ http_response envelope(int code, json result, std::string_view message) {
   if (code == business_code::bad_request) status = http::status::bad_request;
   if (code == business_code::not_found) status = http::status::not_found;
   if (code == business_code::method_not_allowed) status = http::status::method_not_allowed;
+  if (code == business_code::too_large) status = http::status::payload_too_large;
   if (code == business_code::internal) status = http::status::internal_server_error;
   return json_response(status,
                        json{{"code", code}, {"result", std::move(result)}, {"message", message}});
-}
-
-std::optional<std::string> session_user(business_context& context, const http_request& request) {
-  auto header = request.find(http::field::cookie);
-  if (header == request.end()) return std::nullopt;
-  auto cookie = cookie_value(header->value(), "rong_auth_cookie");
-  if (!cookie || cookie->empty()) return std::nullopt;
-  return context.db.sessions.credential_user(credential_kind::session_cookie,
-                                             secret_digest(*cookie), now_ms());
 }
 
 // Images are public: the page shows them with <img>, which sends no session cookie.
@@ -83,6 +81,10 @@ handled_response reply_of(route_result outcome) {
 }  // namespace
 
 result<json> json_body(const business_request& request) {
+  if (is_too_deep(request.http.body())) {
+    return fail(business_code::bad_request,
+                "the body nests deeper than " + std::to_string(max_json_depth) + " levels");
+  }
   auto body = json::parse(request.http.body(), nullptr, false);
   if (body.is_discarded()) return fail(business_code::bad_request, "the body must be JSON");
   return body;
@@ -108,27 +110,35 @@ json user_json(const business_context& context, const user_record& user) {
               {"portraitUri", portrait_of(context, "user", user.id, user.portrait_uri)}};
 }
 
-http_response business_too_large() {
-  return envelope(business_code::too_large, nullptr, "the request body is too large");
+http_response business_refusal(http::status status, std::string_view message) {
+  // The envelope's code is the HTTP status here (400, 413).
+  return envelope(static_cast<int>(status), nullptr, message);
 }
 
-handled_response handle_business_request(business_context& context, http_request& request) {
+asio::awaitable<handled_response> handle_business_request(business_context& context,
+                                                          http_request& request,
+                                                          std::string client) {
   try {
     business_request routed{request, path_segments(request.target()),
                             query_parameters(request.target()), std::nullopt};
-    if (auto image = route_images(context, routed)) return {std::move(*image), {}};
+    if (auto image = route_images(context, routed))
+      co_return handled_response{std::move(*image), {}};
+    if (auto sign_in = route_password_sign_in(context, routed, client)) {
+      co_return reply_of(co_await std::move(*sign_in));
+    }
     if (!is_public(routed)) {
-      routed.user_id = session_user(context, request);
+      routed.user_id = signed_in_user(context.db, request);
       if (!routed.user_id) {
-        return reply_of(fail(business_code::no_session, "invalid or expired session"));
+        co_return reply_of(fail(business_code::no_session, "invalid or expired session"));
       }
     }
     for (auto route : {route_sign_in, route_directory, route_groups}) {
-      if (auto outcome = route(context, routed)) return reply_of(std::move(*outcome));
+      if (auto outcome = route(context, routed)) co_return reply_of(std::move(*outcome));
     }
-    return reply_of(fail(business_code::not_found, "no such endpoint"));
+    co_return reply_of(fail(business_code::not_found, "no such endpoint"));
   } catch (const std::exception& error) {
-    return reply_of(fail(business_code::internal, std::string("internal error: ") + error.what()));
+    co_return reply_of(
+        fail(business_code::internal, std::string("internal error: ") + error.what()));
   }
 }
 

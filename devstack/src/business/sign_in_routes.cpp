@@ -6,6 +6,13 @@
 #include "common/random.hpp"
 #include "net/http_util.hpp"
 #include "security/secrets.hpp"
+#include "security/session_cookie.hpp"
+
+// g++ 12 reports the deallocation of Asio's coroutine frames as mismatched when one coroutine
+// awaits another here; it is a false positive of that compiler version.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <algorithm>
 
 namespace velmora::devstack {
 namespace {
@@ -25,19 +32,17 @@ business_reply sign_in(business_context& context, const std::string& user_id) {
                                      user_id, now + session_lifetime_ms);
   context.db.sessions.add_credential(credential_kind::im_token, secret_digest(token), user_id,
                                      now + im_token_lifetime_ms);
-  return business_reply{json{{"id", user_id}, {"token", token}},
-                        "rong_auth_cookie=" + cookie + "; Path=/; Expires=" +
-                            http_date(now + session_lifetime_ms) + "; HttpOnly"};
+  std::string set_cookie(session_cookie_name);
+  set_cookie.append("=").append(cookie).append("; Path=/; Expires=");
+  set_cookie.append(http_date(now + session_lifetime_ms)).append("; HttpOnly");
+  return business_reply{json{{"id", user_id}, {"token", token}}, std::move(set_cookie)};
 }
 
-route_result check_password(business_context& context, const std::optional<user_record>& user,
-                            const std::string& password) {
-  if (!user) return fail(business_code::unknown_user, "unknown account");
-  if (!verify_password(password, user->password_hash)) {
-    return fail(business_code::wrong_password, "wrong password");
-  }
-  return sign_in(context, user->id);
-}
+// The account a password sign-in names (nothing when unknown) and the password given.
+struct password_attempt {
+  std::optional<user_record> user;
+  std::string password;
+};
 
 // The region as digits only: "+86" and "86" name the same region.
 std::string normalise_region(std::string region) {
@@ -45,7 +50,8 @@ std::string normalise_region(std::string region) {
   return region;
 }
 
-route_result login_by_phone(business_context& context, const business_request& request) {
+result<password_attempt> read_phone_attempt(business_context& context,
+                                            const business_request& request) {
   auto body = json_object_body(request);
   if (!body) return std::unexpected(body.error());
   arguments args(*body);
@@ -55,11 +61,13 @@ route_result login_by_phone(business_context& context, const business_request& r
   if (!region || !phone || !password) {
     return fail(business_code::bad_request, "region, phone and password must be strings");
   }
-  auto user = context.db.users.find_by_phone(normalise_region(region->value_or("86")), *phone);
-  return check_password(context, user, *password);
+  return password_attempt{
+      context.db.users.find_by_phone(normalise_region(region->value_or("86")), *phone),
+      std::move(*password)};
 }
 
-route_result login_by_email(business_context& context, const business_request& request) {
+result<password_attempt> read_email_attempt(business_context& context,
+                                            const business_request& request) {
   auto body = json_object_body(request);
   if (!body) return std::unexpected(body.error());
   arguments args(*body);
@@ -68,16 +76,55 @@ route_result login_by_email(business_context& context, const business_request& r
   if (!email || !password) {
     return fail(business_code::bad_request, "email and password must be strings");
   }
-  return check_password(context, context.db.users.find_by_email(*email), *password);
+  return password_attempt{context.db.users.find_by_email(*email), std::move(*password)};
+}
+
+asio::awaitable<bool> verify_here(std::string password, std::string stored_hash) {
+  co_return verify_password(password, stored_hash);
+}
+
+// Argon2 takes tens of milliseconds and much memory by design: it runs on the hashing threads,
+// and the caller resumes on its own (I/O) thread afterwards. (A coroutine started from a
+// capturing lambda would lose its captures under g++ 12, hence the plain function.)
+asio::awaitable<bool> verify_off_thread(asio::thread_pool& hashing, std::string password,
+                                        std::string stored_hash) {
+  co_return co_await asio::co_spawn(
+      hashing, verify_here(std::move(password), std::move(stored_hash)), asio::use_awaitable);
+}
+
+std::string throttled_message(std::int64_t wait_ms) {
+  auto minutes = std::max<std::int64_t>(1, (wait_ms + minute_ms - 1) / minute_ms);
+  return "登录失败次数过多，请 " + std::to_string(minutes) + " 分钟后再试";
+}
+
+asio::awaitable<route_result> sign_in_with_password(business_context& context,
+                                                    result<password_attempt> attempt,
+                                                    std::string client) {
+  if (!attempt) co_return std::unexpected(attempt.error());
+  auto account = attempt->user ? attempt->user->id : std::string();
+  if (auto wait = context.throttle.wait_ms(account, client, now_ms())) {
+    co_return fail(business_code::too_many_attempts, throttled_message(*wait));
+  }
+  if (!attempt->user) {
+    context.throttle.record_failure({}, client, now_ms());
+    co_return fail(business_code::unknown_user, "unknown account");
+  }
+  bool is_correct = co_await verify_off_thread(context.hashing, std::move(attempt->password),
+                                               attempt->user->password_hash);
+  if (!is_correct) {
+    context.throttle.record_failure(account, client, now_ms());
+    co_return fail(business_code::wrong_password, "wrong password");
+  }
+  context.throttle.record_success(account);
+  co_return sign_in(context, account);
 }
 
 result<std::string> temp_token_of(const business_request& request) {
   auto found = request.query.find("tempToken");
   if (found != request.query.end() && !found->second.empty()) return found->second;
   // The phone-side endpoints take it in a JSON body as well.
-  auto body = json::parse(request.http.body(), nullptr, false);
-  if (body.is_object() && body.contains("tempToken") && body["tempToken"].is_string()) {
-    return body["tempToken"].get<std::string>();
+  if (auto body = json_object_body(request)) {
+    if (auto token = arguments(*body).text("tempToken")) return *token;
   }
   return fail(business_code::bad_request, "tempToken is required");
 }
@@ -151,8 +198,6 @@ std::optional<route_result> route_sign_in(business_context& context, business_re
   const auto& path = request.path;
   bool is_post = request.http.method() == http::verb::post;
   if (path.size() == 2 && path[0] == "user") {
-    if (path[1] == "login" && is_post) return login_by_phone(context, request);
-    if (path[1] == "email_login" && is_post) return login_by_email(context, request);
     if (path[1] == "login_qr" && is_post) return login_by_qr(context, request);
   }
   if (path.size() == 3 && path[0] == "user" && path[1] == "qrcode") {
@@ -162,6 +207,22 @@ std::optional<route_result> route_sign_in(business_context& context, business_re
     }
     if (path[2] == "scan" && is_post) return qr_advance(context, request, scanned);
     if (path[2] == "confirm" && is_post) return qr_advance(context, request, confirmed);
+  }
+  return std::nullopt;
+}
+
+std::optional<asio::awaitable<route_result>> route_password_sign_in(business_context& context,
+                                                                    business_request& request,
+                                                                    const std::string& client) {
+  const auto& path = request.path;
+  if (request.http.method() != http::verb::post || path.size() != 2 || path[0] != "user") {
+    return std::nullopt;
+  }
+  if (path[1] == "login") {
+    return sign_in_with_password(context, read_phone_attempt(context, request), client);
+  }
+  if (path[1] == "email_login") {
+    return sign_in_with_password(context, read_email_attempt(context, request), client);
   }
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "common/log.hpp"
 
 #include <array>
+#include <boost/url/parse.hpp>
 #include <cstdio>
 #include <ctime>
 
@@ -36,20 +37,20 @@ std::string mask_query(std::string_view target) {
   auto question = target.find('?');
   if (question == std::string_view::npos) return std::string(target);
   std::string masked(target.substr(0, question + 1));
-  std::string_view query = target.substr(question + 1);
+  auto parsed = boost::urls::parse_origin_form(target);
+  // What cannot be parsed cannot be told apart from a secret.
+  if (!parsed) return masked + "***";
   bool is_first = true;
-  while (!query.empty()) {
-    auto amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+  for (auto param : parsed->encoded_params()) {
     if (!is_first) masked += '&';
     is_first = false;
-    auto eq = pair.find('=');
-    std::string_view name = pair.substr(0, eq);
-    if (eq != std::string_view::npos && is_secret(name)) {
-      masked.append(name).append("=***");
+    masked.append(param.key.data(), param.key.size());
+    if (!param.has_value) continue;
+    // Compared decoded, so that an escaped name is masked too.
+    if (is_secret(param.key.decode())) {
+      masked += "=***";
     } else {
-      masked.append(pair);
+      masked.append("=").append(param.value.data(), param.value.size());
     }
   }
   return masked;

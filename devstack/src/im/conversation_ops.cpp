@@ -58,10 +58,14 @@ result<json> conversation_ops::update(const std::string& user_id, conversation_t
 }
 
 result<json> conversation_ops::clear_unread(const std::string& user_id, conversation_type type,
-                                            const std::string& target_id) {
-  auto newest = db_.messages.newest_id(type, conversation_key_of(type, user_id, target_id));
-  return update(user_id, type, target_id,
-                [&](conversation_state& state) { state.read_message_id = newest; });
+                                            const std::string& target_id,
+                                            std::optional<std::int64_t> up_to) {
+  auto key = conversation_key_of(type, user_id, target_id);
+  auto mark =
+      up_to ? db_.messages.newest_id_sent_by(type, key, *up_to) : db_.messages.newest_id(type, key);
+  return update(user_id, type, target_id, [&](conversation_state& state) {
+    state.read_message_id = std::max(state.read_message_id, mark);
+  });
 }
 
 result<json> conversation_ops::set_top(const std::string& user_id, conversation_type type,

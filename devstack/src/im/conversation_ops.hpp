@@ -23,8 +23,10 @@ class conversation_ops {
                     std::optional<std::int64_t> before);
   result<json> get(const std::string& user_id, conversation_type type,
                    const std::string& target_id);
+  // Moves the read mark to the newest message, or to the newest sent at or before `up_to`;
+  // the mark never moves backwards.
   result<json> clear_unread(const std::string& user_id, conversation_type type,
-                            const std::string& target_id);
+                            const std::string& target_id, std::optional<std::int64_t> up_to);
   result<json> set_top(const std::string& user_id, conversation_type type,
                        const std::string& target_id, bool is_top);
   result<json> set_do_not_disturb(const std::string& user_id, conversation_type type,

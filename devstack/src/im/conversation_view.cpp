@@ -27,6 +27,7 @@ json message_json(const message_record& message, const std::string& viewer, bool
       {"isPersisted", is_persisted},
       {"isCounted", message.is_counted},
       {"isRecalled", message.is_recalled},
+      {"isSystemMessage", message.is_system},
   };
 }
 

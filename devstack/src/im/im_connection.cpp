@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/clock.hpp"
+#include "common/json_guard.hpp"
 #include "im/im_errors.hpp"
 #include "net/http_util.hpp"
 
@@ -36,6 +37,20 @@ class im_connection {
   }
 
   void on_frame(std::string_view text) {
+    // A cut emoji arrives as a lone surrogate escape, which the parser refuses; that request
+    // gets an error answer rather than costing the whole session.
+    std::string repaired;
+    if (text.find("\\u") != std::string_view::npos) {
+      repaired = text;
+      if (replace_lone_surrogates(repaired)) {
+        refuse(repaired, "a string holds a lone UTF-16 surrogate (a cut character)");
+        return;
+      }
+    }
+    if (is_too_deep(text)) {
+      refuse(text, "the frame nests deeper than " + std::to_string(max_json_depth) + " levels");
+      return;
+    }
     auto frame = json::parse(text, nullptr, false);
     if (frame.is_discarded() || !frame.is_object()) {
       ws_->close(websocket::close_code::bad_payload, "frames must be JSON objects");
@@ -65,6 +80,17 @@ class im_connection {
   }
 
  private:
+  // Answers a request that is refused without being parsed in full (400), when its `id` can
+  // be read from its top level.
+  void refuse(std::string_view text, const std::string& reason) {
+    auto top = shallow_members(text);
+    auto id = top.find("id");
+    if (id != top.end() && id->is_number()) {
+      ws_->send(answer_frame(*id, fail(im_error::malformed, reason)));
+    }
+    log_.write("im", "user=" + user_id_.value_or("-") + " refused frame: " + reason);
+  }
+
   result<json> run(const std::string& op, const json& args) {
     if (op == "ping") return json{{"time", now_ms()}};
     if (op == "connect") return connect(args);

@@ -28,7 +28,8 @@ std::int64_t clamp_count(std::optional<std::int64_t> asked, std::int64_t fallbac
 
 }  // namespace
 
-im_service::im_service(stores& db, std::string app_key) : db_(db), app_key_(std::move(app_key)) {}
+im_service::im_service(stores& db, std::string app_key, outgoing_caps caps)
+    : db_(db), app_key_(std::move(app_key)), hub_(caps) {}
 
 result<std::string> im_service::authenticate(std::string_view app_key, std::string_view token) {
   if (app_key != app_key_) return fail(im_error::wrong_app_key, "wrong application key");
@@ -103,7 +104,10 @@ result<json> im_service::dispatch(const std::string& user_id, std::string_view o
   VELMORA_TRY(target, args.target());
   auto [type, target_id] = *target;
   if (op == "getConversation") return conversations_.get(user_id, type, target_id);
-  if (op == "clearUnread") return conversations_.clear_unread(user_id, type, target_id);
+  if (op == "clearUnread") {
+    VELMORA_TRY(up_to, args.optional_integer("upTo"));
+    return conversations_.clear_unread(user_id, type, target_id, *up_to);
+  }
   if (op == "removeConversation") return conversations_.remove(user_id, type, target_id);
   if (op == "setTop") {
     VELMORA_TRY(is_top, args.boolean("isTop"));

@@ -19,7 +19,7 @@ using json = nlohmann::json;
 // WebSocket sessions and, for group notices, by the business server.
 class im_service {
  public:
-  im_service(stores& db, std::string app_key);
+  im_service(stores& db, std::string app_key, outgoing_caps caps = {});
 
   // The user a `connect` signs in, or 4001/4002.
   result<std::string> authenticate(std::string_view app_key, std::string_view token);
@@ -35,7 +35,7 @@ class im_service {
 
   stores& db_;
   std::string app_key_;
-  session_hub hub_;
+  session_hub hub_;  // set up in the constructor
   delivery out_{db_, hub_};
   message_ops messages_{db_, out_};
   conversation_ops conversations_{db_, out_};

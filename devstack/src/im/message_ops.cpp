@@ -38,6 +38,8 @@ void read_mentions(const json& content, message_record& message) {
 
 }  // namespace
 
+bool is_system_only_type(std::string_view message_type) { return message_type.starts_with("ST:"); }
+
 std::int64_t message_ops::next_sent_time() {
   // Times strictly increase with message ids, also across restarts and clock steps back.
   if (last_sent_time_ < 0) last_sent_time_ = db_.messages.newest_sent_time();
@@ -46,6 +48,11 @@ std::int64_t message_ops::next_sent_time() {
 }
 
 result<json> message_ops::send(const std::string& sender, const outgoing_message& outgoing) {
+  if (is_system_only_type(outgoing.message_type)) {
+    return fail(im_error::system_only_type,
+                "message types starting with ST: are sent by the "
+                "service only");
+  }
   if (auto allowed = check_target(db_, sender, outgoing.type, outgoing.target_id); !allowed) {
     // Posting to an unknown peer is refused like any other peer one may not write to.
     return fail(im_error::not_allowed, allowed.error().message);
@@ -55,7 +62,9 @@ result<json> message_ops::send(const std::string& sender, const outgoing_message
 
 void message_ops::send_notice(const std::string& operator_id, const outgoing_message& notice,
                               const std::vector<std::string>& also_notify) {
-  if (auto sent = deliver(operator_id, notice, also_notify); !sent) {
+  auto system_notice = notice;
+  system_notice.is_system = true;
+  if (auto sent = deliver(operator_id, system_notice, also_notify); !sent) {
     throw std::logic_error("group notice refused: " + sent.error().message);
   }
 }
@@ -87,6 +96,7 @@ result<json> message_ops::deliver(const std::string& sender, const outgoing_mess
   message.sent_time = next_sent_time();
   message.client_id = outgoing.client_id;
   message.is_counted = outgoing.is_counted;
+  message.is_system = outgoing.is_system;
   read_mentions(outgoing.content, message);
 
   auto recipients = conversation_members(db_, sender, outgoing.type, outgoing.target_id);
@@ -110,7 +120,7 @@ result<json> message_ops::deliver(const std::string& sender, const outgoing_mess
   std::map<std::string, std::string> event_texts;
   for (const auto& user : recipients) {
     auto target = target_for(message, user);
-    db_.conversations.list(user, message.type, target, message.sent_time);
+    db_.conversations.ensure_listed(user, message.type, target, message.sent_time);
     auto& text = event_texts[target + (user == sender ? "|sent" : "|received")];
     if (text.empty()) {
       text = json{{"type", "message"}, {"message", message_json(message, user)}}.dump(
@@ -153,6 +163,10 @@ result<json> message_ops::recall(const std::string& user_id, const std::string& 
 result<json> message_ops::remove(const std::string& user_id, conversation_type type,
                                  const std::string& target_id,
                                  const std::vector<std::string>& uids) {
+  // The answer would tell an outsider which ids belong to the conversation.
+  if (auto allowed = check_target(db_, user_id, type, target_id); !allowed) {
+    return std::unexpected(allowed.error());
+  }
   auto key = conversation_key_of(type, user_id, target_id);
   transaction tx(db_.db);
   auto deleted = db_.messages.delete_for(type, key, user_id, uids);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -21,7 +22,13 @@ struct outgoing_message {
   std::optional<std::string> client_id;
   bool is_persisted = true;
   bool is_counted = true;
+  // Sent by the service for the business server; see `send_notice`.
+  bool is_system = false;
 };
+
+// Message types only the service may send: clients are refused them, so that nobody can
+// forge a group notice ("ST:GrpNtf") naming other members.
+bool is_system_only_type(std::string_view message_type);
 
 // Sending, recalling, deleting and reading messages. Runs on the I/O thread; errors carry
 // IM protocol codes.
@@ -30,11 +37,11 @@ class message_ops {
   message_ops(stores& db, delivery& out) : db_(db), out_(out) {}
 
   // Stores the message and delivers it to every member of a conversation the sender belongs
-  // to.
+  // to. A client's send: system-only types are refused (4031).
   result<json> send(const std::string& sender, const outgoing_message& message);
   // A group notice from the business server in the operator's name, who may have just left
   // the group. `also_notify` are users outside the group who receive it too (kicked members
-  // learn of the kick this way).
+  // learn of the kick this way). The notice is marked `isSystemMessage`.
   void send_notice(const std::string& operator_id, const outgoing_message& notice,
                    const std::vector<std::string>& also_notify);
   result<json> recall(const std::string& user_id, const std::string& message_uid);

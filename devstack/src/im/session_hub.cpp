@@ -3,9 +3,34 @@
 #include <algorithm>
 
 namespace velmora::devstack {
+namespace {
+
+// The open session with the most bytes waiting among `sessions`.
+template <class Sessions>
+std::shared_ptr<websocket_session> slowest_reader(const Sessions& sessions) {
+  std::shared_ptr<websocket_session> slowest;
+  for (const auto& weak : sessions) {
+    auto session = weak.lock();
+    if (!session || !session->is_open()) continue;
+    if (!slowest || session->queued_bytes() > slowest->queued_bytes()) slowest = session;
+  }
+  return slowest;
+}
+
+template <class Sessions>
+std::size_t queued_in(const Sessions& sessions) {
+  std::size_t total = 0;
+  for (const auto& weak : sessions) {
+    if (auto session = weak.lock()) total += session->queued_bytes();
+  }
+  return total;
+}
+
+}  // namespace
 
 void session_hub::add(const std::string& user_id,
                       const std::shared_ptr<websocket_session>& session) {
+  session->share_queue_meter(total_queued_);
   sessions_[user_id].push_back(session);
 }
 
@@ -24,6 +49,31 @@ void session_hub::push(const std::string& user_id, const std::string& frame) {
   if (found == sessions_.end()) return;
   for (const auto& weak : found->second) {
     if (auto session = weak.lock()) session->send(frame);
+  }
+  hold_account_cap(found->second);
+  hold_total_cap();
+}
+
+void session_hub::hold_account_cap(const session_list& sessions) {
+  while (queued_in(sessions) > caps_.per_account_bytes) {
+    auto slowest = slowest_reader(sessions);
+    if (!slowest) return;
+    slowest->cut_off_slow_reader();
+  }
+}
+
+void session_hub::hold_total_cap() {
+  // Rare: only a service with many stalled readers gets here, so a full scan is fine.
+  while (*total_queued_ > caps_.total_bytes) {
+    std::shared_ptr<websocket_session> slowest;
+    for (const auto& [user, sessions] : sessions_) {
+      auto candidate = slowest_reader(sessions);
+      if (candidate && (!slowest || candidate->queued_bytes() > slowest->queued_bytes())) {
+        slowest = candidate;
+      }
+    }
+    if (!slowest) return;
+    slowest->cut_off_slow_reader();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -9,17 +10,35 @@
 
 namespace velmora::devstack {
 
+// How many bytes of pushes may wait for slow readers: per account (all its sessions) and in
+// all. Beyond either, the slowest readers (most bytes waiting) are cut off with 1013 first;
+// they catch up by sync after reconnecting.
+struct outgoing_caps {
+  std::size_t per_account_bytes = 32 * 1024 * 1024;
+  std::size_t total_bytes = 256 * 1024 * 1024;
+};
+
 // The online sessions of each user. Used on the I/O thread only.
 class session_hub {
  public:
+  explicit session_hub(outgoing_caps caps = {}) : caps_(caps) {}
+
   void add(const std::string& user_id, const std::shared_ptr<websocket_session>& session);
   void remove(const std::string& user_id, const websocket_session* session);
-  // Queues the frame on every open session of the user.
+  // Queues the frame on every open session of the user, then holds the caps.
   void push(const std::string& user_id, const std::string& frame);
   std::size_t session_count(const std::string& user_id) const;
+  std::size_t queued_bytes() const { return *total_queued_; }
 
  private:
-  std::unordered_map<std::string, std::vector<std::weak_ptr<websocket_session>>> sessions_;
+  using session_list = std::vector<std::weak_ptr<websocket_session>>;
+
+  void hold_account_cap(const session_list& sessions);
+  void hold_total_cap();
+
+  outgoing_caps caps_;
+  std::shared_ptr<std::size_t> total_queued_ = std::make_shared<std::size_t>(0);
+  std::unordered_map<std::string, session_list> sessions_;
 };
 
 }  // namespace velmora::devstack

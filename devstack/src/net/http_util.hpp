@@ -17,11 +17,13 @@ using json = nlohmann::json;
 http_response make_response(http::status status, std::string body, std::string_view media_type);
 http_response json_response(http::status status, const json& body);
 
-// The path of a request target without its query, split at '/', empty pieces dropped.
+// The path of a request target without its query, split at '/', percent-decoded, empty
+// pieces dropped; nothing for a malformed target.
 std::vector<std::string> path_segments(std::string_view target);
-// The query parameters of a request target, percent-decoded; the first of a repeated name wins.
+// The query parameters of a request target, percent-decoded ('+' is a space); the first of a
+// repeated name wins.
 std::map<std::string, std::string> query_parameters(std::string_view target);
-std::string percent_decode(std::string_view text);
+// Escapes everything but RFC 3986's unreserved characters.
 std::string percent_encode(std::string_view text);
 
 // The value of one cookie from a Cookie header. Lenient: pieces are separated by ';' with

@@ -1,6 +1,18 @@
 #include "net/listener.hpp"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace velmora::devstack {
+namespace {
+
+bool is_out_of_resources(const boost::system::error_code& ec) {
+  return ec == asio::error::no_descriptors ||
+         ec == boost::system::error_code(ENFILE, boost::system::system_category()) ||
+         ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+}
+
+}  // namespace
 
 listener::listener(asio::io_context& io, unsigned short port, connection_handler on_connection)
     : acceptor_(io), on_connection_(std::move(on_connection)) {
@@ -20,10 +32,23 @@ void listener::stop() {
 }
 
 asio::awaitable<void> listener::accept_loop() {
+  // Out of descriptors, the pending connection stays queued and every retry fails at once:
+  // waiting (longer while it lasts) lets sessions end and free some instead of spinning.
+  constexpr auto first_pause = std::chrono::milliseconds(10);
+  constexpr auto longest_pause = std::chrono::milliseconds(500);
+  auto pause = first_pause;
+  asio::steady_timer timer(acceptor_.get_executor());
   while (acceptor_.is_open()) {
     auto [ec, socket] = co_await acceptor_.async_accept(use_tuple);
     if (ec == asio::error::operation_aborted) co_return;
-    if (ec) continue;  // a failed accept (e.g. out of descriptors) must not end the service
+    if (is_out_of_resources(ec)) {
+      timer.expires_after(pause);
+      co_await timer.async_wait(use_tuple);
+      pause = std::min(pause * 2, longest_pause);
+      continue;
+    }
+    pause = first_pause;
+    if (ec) continue;  // a connection reset before it was accepted
     on_connection_(std::move(socket));
   }
 }

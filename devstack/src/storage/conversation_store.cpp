@@ -46,8 +46,8 @@ void conversation_store::save(const conversation_state& s) {
       .run();
 }
 
-void conversation_store::list(const std::string& user_id, conversation_type type,
-                              const std::string& target_id, std::int64_t at) {
+void conversation_store::ensure_listed(const std::string& user_id, conversation_type type,
+                                       const std::string& target_id, std::int64_t at) {
   db_.prepare(
          "INSERT INTO conversations (user_id, conversation_type, target_id, is_listed, "
          "created_at) VALUES (?1, ?2, ?3, 1, ?4) "

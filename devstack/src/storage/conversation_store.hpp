@@ -31,9 +31,10 @@ class conversation_store {
                                          const std::string& target_id);
   std::vector<conversation_state> listed(const std::string& user_id);
   void save(const conversation_state& state);
-  // Puts the conversation in the user's list (a new message arrived).
-  void list(const std::string& user_id, conversation_type type, const std::string& target_id,
-            std::int64_t at);
+  // Puts the conversation in the user's list (a new message arrived), creating the user's
+  // state for it at `at` when there is none.
+  void ensure_listed(const std::string& user_id, conversation_type type,
+                     const std::string& target_id, std::int64_t at);
 
  private:
   database& db_;

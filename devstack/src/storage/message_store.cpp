@@ -5,7 +5,7 @@ namespace {
 
 constexpr std::string_view message_columns =
     "id, uid, conversation_type, conversation_key, sender_id, target_id, message_type, content, "
-    "sent_time, client_id, is_counted, is_recalled, mentions_all, mentioned_ids";
+    "sent_time, client_id, is_counted, is_recalled, mentions_all, mentioned_ids, is_system";
 
 std::string select_messages(std::string_view where) {
   return "SELECT " + std::string(message_columns) + " FROM messages " + std::string(where);
@@ -31,6 +31,7 @@ message_record read_message(const statement& row) {
   m.is_recalled = row.integer(11) != 0;
   m.mentions_all = row.integer(12) != 0;
   m.mentioned_ids = row.text(13);
+  m.is_system = row.integer(14) != 0;
   return m;
 }
 
@@ -47,11 +48,11 @@ void message_store::insert(message_record& m) {
   db_.prepare(
          "INSERT INTO messages (uid, conversation_type, conversation_key, sender_id, "
          "target_id, message_type, content, sent_time, client_id, is_counted, is_recalled, "
-         "mentions_all, mentioned_ids) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
+         "mentions_all, mentioned_ids, is_system) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)")
       .bind(m.uid, static_cast<int>(m.type), m.conversation_key, m.sender_id, m.target_id,
             m.message_type, m.content, m.sent_time, m.client_id, m.is_counted, m.is_recalled,
-            m.mentions_all, m.mentioned_ids)
+            m.mentions_all, m.mentioned_ids, m.is_system)
       .run();
   m.id = db_.last_insert_rowid();
 }
@@ -122,6 +123,16 @@ std::int64_t message_store::newest_id(conversation_type type, const std::string&
       "SELECT coalesce(max(id), 0) FROM messages WHERE conversation_type = ?1 AND "
       "conversation_key = ?2");
   query.bind(static_cast<int>(type), key);
+  query.step();
+  return query.integer(0);
+}
+
+std::int64_t message_store::newest_id_sent_by(conversation_type type, const std::string& key,
+                                              std::int64_t sent_time) {
+  auto query = db_.prepare(
+      "SELECT coalesce(max(id), 0) FROM messages WHERE conversation_type = ?1 AND "
+      "conversation_key = ?2 AND sent_time <= ?3");
+  query.bind(static_cast<int>(type), key, sent_time);
   query.step();
   return query.integer(0);
 }

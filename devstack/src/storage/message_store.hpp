@@ -27,6 +27,8 @@ struct message_record {
   std::optional<std::string> client_id;
   bool is_counted = true;
   bool is_recalled = false;
+  // Sent by the service on behalf of the business server (group notices), never by a client.
+  bool is_system = false;
   bool mentions_all = false;
   std::string mentioned_ids;  // ",a,b," so that one id can be matched with instr()
 };
@@ -62,6 +64,9 @@ class message_store {
   unread_state unread(conversation_type type, const std::string& key, const std::string& viewer,
                       std::int64_t read_message_id);
   std::int64_t newest_id(conversation_type type, const std::string& key);
+  // The newest message of the conversation sent at or before `sent_time`; 0 when none.
+  std::int64_t newest_id_sent_by(conversation_type type, const std::string& key,
+                                 std::int64_t sent_time);
   // Hides the messages of this conversation with these uids from the viewer; returns the
   // uids that matched.
   std::vector<std::string> delete_for(conversation_type type, const std::string& key,

@@ -2,6 +2,25 @@
 
 namespace velmora::devstack {
 
+namespace {
+
+// Columns added after the first release; a database made before them gains them here.
+void add_column_if_missing(database& db, std::string_view table, std::string_view column,
+                           std::string_view definition) {
+  bool is_present = [&] {
+    auto query = db.prepare("SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2");
+    query.bind(table, column);
+    query.step();
+    return query.integer(0) != 0;
+  }();
+  if (!is_present) {
+    db.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
+            std::string(definition));
+  }
+}
+
+}  // namespace
+
 void apply_schema(database& db) {
   db.exec(R"sql(
 CREATE TABLE IF NOT EXISTS users (
@@ -72,7 +91,8 @@ CREATE TABLE IF NOT EXISTS messages (
   is_counted INTEGER NOT NULL,
   is_recalled INTEGER NOT NULL DEFAULT 0,
   mentions_all INTEGER NOT NULL DEFAULT 0,
-  mentioned_ids TEXT NOT NULL DEFAULT ''
+  mentioned_ids TEXT NOT NULL DEFAULT '',
+  is_system INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS messages_conversation ON messages(conversation_type, conversation_key, id);
 CREATE UNIQUE INDEX IF NOT EXISTS messages_client ON messages(sender_id, client_id)
@@ -116,7 +136,9 @@ CREATE TABLE IF NOT EXISTS uploads (
   size INTEGER NOT NULL,
   created_at INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS uploads_user ON uploads(user_id);
 )sql");
+  add_column_if_missing(db, "messages", "is_system", "INTEGER NOT NULL DEFAULT 0");
 }
 
 }  // namespace velmora::devstack

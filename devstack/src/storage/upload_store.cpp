@@ -19,4 +19,11 @@ std::optional<upload_record> upload_store::find(const std::string& id) {
                        query.text(3), query.integer(4), query.integer(5)};
 }
 
+std::int64_t upload_store::total_size_of(const std::string& user_id) {
+  auto query = db_.prepare("SELECT coalesce(sum(size), 0) FROM uploads WHERE user_id = ?1");
+  query.bind(user_id);
+  query.step();
+  return query.integer(0);
+}
+
 }  // namespace velmora::devstack

@@ -22,6 +22,8 @@ class upload_store {
   explicit upload_store(database& db) : db_(db) {}
   void insert(const upload_record& upload);
   std::optional<upload_record> find(const std::string& id);
+  // The bytes of all the user's stored uploads.
+  std::int64_t total_size_of(const std::string& user_id);
 
  private:
   database& db_;

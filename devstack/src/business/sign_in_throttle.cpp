@@ -1,0 +1,58 @@
+#include "business/sign_in_throttle.hpp"
+
+#include <algorithm>
+
+namespace velmora::devstack {
+namespace {
+
+// Beyond this many tracked keys, keys whose failures have all aged out are forgotten, so a
+// flood of made-up accounts cannot grow the tables without end.
+constexpr std::size_t prune_threshold = 10'000;
+
+void forget_older(std::deque<std::int64_t>& times, std::int64_t cutoff) {
+  while (!times.empty() && times.front() <= cutoff) times.pop_front();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> sign_in_throttle::wait_for(failure_log& log, const std::string& key,
+                                                       std::size_t limit, std::int64_t now) {
+  auto found = log.find(key);
+  if (found == log.end()) return std::nullopt;
+  forget_older(found->second, now - rules_.window_ms);
+  if (found->second.size() < limit) return std::nullopt;
+  // Allowed again once the oldest failure that counts leaves the window.
+  return found->second[found->second.size() - limit] + rules_.window_ms - now;
+}
+
+std::optional<std::int64_t> sign_in_throttle::wait_ms(const std::string& account,
+                                                      const std::string& client, std::int64_t now) {
+  auto by_client = wait_for(by_client_, client, rules_.max_failures_per_client, now);
+  auto by_account = account.empty()
+                        ? std::nullopt
+                        : wait_for(by_account_, account, rules_.max_failures_per_account, now);
+  if (by_client && by_account) return std::max(*by_client, *by_account);
+  return by_client ? by_client : by_account;
+}
+
+void sign_in_throttle::add(failure_log& log, const std::string& key, std::size_t limit,
+                           std::int64_t now) {
+  if (log.size() > prune_threshold) {
+    for (auto& [name, times] : log) forget_older(times, now - rules_.window_ms);
+    std::erase_if(log, [](const auto& entry) { return entry.second.empty(); });
+  }
+  auto& times = log[key];
+  times.push_back(now);
+  // Only the newest `limit` failures decide anything.
+  while (times.size() > limit) times.pop_front();
+}
+
+void sign_in_throttle::record_failure(const std::string& account, const std::string& client,
+                                      std::int64_t now) {
+  add(by_client_, client, rules_.max_failures_per_client, now);
+  if (!account.empty()) add(by_account_, account, rules_.max_failures_per_account, now);
+}
+
+void sign_in_throttle::record_success(const std::string& account) { by_account_.erase(account); }
+
+}  // namespace velmora::devstack

@@ -1,0 +1,18 @@
+#include "security/session_cookie.hpp"
+
+#include "common/clock.hpp"
+#include "net/http_util.hpp"
+#include "security/secrets.hpp"
+
+namespace velmora::devstack {
+
+std::optional<std::string> signed_in_user(stores& db, const http::fields& headers) {
+  auto header = headers.find(http::field::cookie);
+  if (header == headers.end()) return std::nullopt;
+  auto cookie = cookie_value(header->value(), session_cookie_name);
+  if (!cookie || cookie->empty()) return std::nullopt;
+  return db.sessions.credential_user(credential_kind::session_cookie, secret_digest(*cookie),
+                                     now_ms());
+}
+
+}  // namespace velmora::devstack

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/beast.hpp"
+#include "storage/stores.hpp"
+
+namespace velmora::devstack {
+
+// The business server's session cookie; the file server accepts the same session.
+inline constexpr std::string_view session_cookie_name = "rong_auth_cookie";
+
+// The user whose valid, unexpired session the request's Cookie header carries.
+std::optional<std::string> signed_in_user(stores& db, const http::fields& headers);
+
+}  // namespace velmora::devstack
