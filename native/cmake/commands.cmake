@@ -63,7 +63,8 @@ if(VELMORA_BUILD_TESTS)
     ${_commands_dir}/tests/commands/invoke_tool_test.cpp
     ${_commands_dir}/tests/commands/child_process.cpp
     ${_commands_dir}/tests/commands/upload_staging_test.cpp
-    ${_commands_dir}/tests/commands/upload_test.cpp)
+    ${_commands_dir}/tests/commands/upload_test.cpp
+    ${_commands_dir}/tests/commands/reply_memory_test.cpp)
   target_link_libraries(velmora_commands_tests PRIVATE velmora_commands velmora_loopback_server
                                                        GTest::gtest_main)
   target_compile_definitions(velmora_commands_tests

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)mask_cookie_pairs(text);
   (void)mask_set_cookie(text);
   (void)mask_header_value("Cookie", text);
-  (void)decode_body(text, "text/plain; charset=gb18030");
-  (void)parse_json(decode_body(text, "")).has_value();
+  (void)decode_body(std::string(text), "text/plain; charset=gb18030");
+  (void)parse_json(decode_body(std::string(text), "")).has_value();
   const auto parsed = parse_json(text);
   if (!parsed) return 0;
   (void)debug_form(mask_secrets(*parsed));

@@ -48,7 +48,7 @@ void run_command(std::string_view command, std::string_view args_json, reader re
     return;
   }
   run(*request, context, [reply](network::ApiResponse response) {
-    reply({true, network::write_api_response(response)});
+    reply({true, network::write_api_response(std::move(response))});
   });
 }
 

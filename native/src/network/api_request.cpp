@@ -29,7 +29,9 @@ bool is_content_type(const std::string& name) {
       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-void reply_with_response(logger& log, const http_response& response, const reply_sink& reply) {
+// A valid JSON body goes to the page as it came, never as a built value: a body of many small
+// records takes many times its size as one. Only a byte-order mark would not fit into the reply.
+void reply_with_response(logger& log, http_response&& response, const reply_sink& reply) {
   log_response_head(log, response.head);
   string_map headers = printable_header_map(response.head);
   std::optional<std::vector<std::string>> cookies = extract_cookies(log, response.head);
@@ -37,16 +39,18 @@ void reply_with_response(logger& log, const http_response& response, const reply
     reply(reading_failure_reply(log, *response.reading_error));
     return;
   }
-  const std::string text = body_text(response);
-  const result<json_value> parsed = parse_json(text);
-  log_body(log, text, parsed);
+  std::string text = body_text(std::move(response));
+  scanned_json scanned = scan_json(text);
+  log_body(log, text, scanned);
+  const bool is_json = scanned.is_valid;
+  log_parse_outcome(log, std::move(scanned));
   ApiResponse answer;
   answer.success = true;
-  if (parsed) {
-    log.write("解析成功: " + debug_form(mask_secrets(*parsed)));
-    answer.data = to_json_text(*parsed);
+  if (is_json) {
+    static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (text.starts_with(byte_order_mark)) text.erase(0, byte_order_mark.size());
+    answer.data = std::move(text);
   } else {
-    log.write("解析失败: " + parsed.error());
     answer.data = json_quoted(text);
   }
   answer.headers = std::move(headers);

@@ -118,9 +118,20 @@ std::optional<std::string> decode_with_iconv(std::string_view body, const std::s
 
 }  // namespace
 
-std::string decode_body(std::string_view body, std::string_view content_type) {
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8_sequence_length(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string decode_body(std::string body, std::string_view content_type) {
   const std::optional<std::string> charset = charset_of(content_type);
-  if (!charset || *charset == "utf-8" || *charset == "utf8") return decode_utf8(body);
+  const bool is_utf8 = !charset || *charset == "utf-8" || *charset == "utf8";
+  if (is_utf8 && is_valid_utf8(body)) return body;
+  if (is_utf8) return decode_utf8(body);
   if (auto text = decode_with_iconv(body, *charset)) return *std::move(text);
   return decode_utf8(body);
 }

@@ -66,7 +66,7 @@ void send_request(command_context context, http_request request, reply_sink repl
                            return;
                          }
                          try {
-                           on_response(log, *outcome, reply);
+                           on_response(log, std::move(*outcome), reply);
                          } catch (const std::exception& error) {
                            // Memory ran out while building the reply: the page still gets its one
                            // answer.
@@ -121,29 +121,34 @@ std::optional<std::vector<std::string>> extract_cookies(logger& log,
   return cookies;
 }
 
-std::string body_text(const http_response& response) {
+std::string body_text(http_response&& response) {
   std::string_view content_type;
   for (const header_field& field : response.head.fields) {
     if (field.name == "content-type") content_type = field.value;
   }
-  return decode_body(response.body, content_type);
+  return decode_body(std::move(response.body), content_type);
 }
 
-void log_body(logger& log, const std::string& text, const result<json_value>& parsed) {
-  if (!parsed && parsed.error().starts_with(nesting_limit_error)) {
+void log_body(logger& log, const std::string& text, const scanned_json& scanned) {
+  if (!scanned.is_valid && scanned.error.starts_with(nesting_limit_error)) {
     // Too deep to read, so too deep to mask: its secrets would go out in the clear.
     log.write("响应体: " + std::string(too_deep_body));
     return;
   }
-  if (parsed) {
-    // The text as received unless it holds a secret; then the masked value, re-written.
-    json_value shown = mask_secrets(*parsed);
-    if (shown != *parsed) {
-      log.write("响应体: " + to_json_text(shown));
-      return;
-    }
+  // The text as received unless it holds a secret; then the masked value, re-written.
+  if (scanned.is_valid && scanned.is_masked) {
+    log.write("响应体: " + masked_json_text(text));
+    return;
   }
   log.write("响应体: " + mask_token_query_values(text));
+}
+
+void log_parse_outcome(logger& log, scanned_json&& scanned) {
+  if (scanned.is_valid) {
+    log.write("解析成功: " + std::move(scanned.debug_form));
+  } else {
+    log.write("解析失败: " + scanned.error);
+  }
 }
 
 }  // namespace velmora::network

@@ -31,8 +31,9 @@ struct command_context {
 using reply_sink = std::function<void(ApiResponse)>;
 
 // Turns a response into the command's reply.
+// Turns a response into the command's reply; it may take the body out of the response.
 using response_handler =
-    std::function<void(logger& log, const http_response& response, const reply_sink& reply)>;
+    std::function<void(logger& log, http_response&& response, const reply_sink& reply)>;
 
 // The steps both commands share. Thread: the network thread.
 
@@ -67,14 +68,17 @@ string_map printable_header_map(const http_response_head& head);
 std::optional<std::vector<std::string>> extract_cookies(logger& log,
                                                         const http_response_head& head);
 
-// The body decoded with the response's charset.
-std::string body_text(const http_response& response);
+// The body decoded with the response's charset; taken out of the response, not copied.
+std::string body_text(http_response&& response);
 
 // What the body log line shows for a JSON body nested too deep to be masked.
 inline constexpr std::string_view too_deep_body = "<嵌套过深，未记录>";
 
 // Logs the body text; a JSON body holding a password or token is logged masked instead, and
-// one nested too deep to be masked is not logged.
-void log_body(logger& log, const std::string& text, const result<json_value>& parsed);
+// one nested too deep to be masked is not logged. `scanned` is scan_json(text).
+void log_body(logger& log, const std::string& text, const scanned_json& scanned);
+
+// Logs how the body read as JSON: the masked debug form, or the reader's message.
+void log_parse_outcome(logger& log, scanned_json&& scanned);
 
 }  // namespace velmora::network

@@ -248,8 +248,15 @@ void http_transfer::take_header_line(std::string_view line) {
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return;
-  response_.head.fields.push_back(
-      {lower_case(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  header_field& field = response_.head.fields.emplace_back(header_field{
+      lower_case(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  // A body of known size is read into one buffer instead of growing by doubling.
+  std::size_t announced = 0;
+  const auto [end, error] =
+      std::from_chars(field.value.data(), field.value.data() + field.value.size(), announced);
+  if (field.name == "content-length" && error == std::errc{} && announced <= max_body_bytes) {
+    response_.body.reserve(announced);
+  }
 }
 
 bool http_transfer::is_followed_redirect() const {

@@ -3,10 +3,7 @@
 #include <optional>
 
 namespace velmora::network {
-namespace {
 
-// Finds nesting deeper than `max_json_depth` without building anything, so no later step
-// (the parser included) ever sees such a document.
 std::optional<failure> check_nesting(std::string_view text) {
   std::size_t depth = 0;
   std::size_t line = 1;
@@ -42,6 +39,8 @@ std::optional<failure> check_nesting(std::string_view text) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 std::string number_text(const json_value& value) { return value.dump(); }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ using json_value = nlohmann::json;
 inline constexpr std::size_t max_json_depth = 128;
 // How the failure for a document nested deeper than that begins.
 inline constexpr std::string_view nesting_limit_error = "recursion limit exceeded";
+
+// Thread: any. Finds nesting deeper than `max_json_depth` without building anything, so no later
+// step (the parser included) ever sees such a document; the failure names where.
+std::optional<failure> check_nesting(std::string_view text);
 
 // Thread: any. One JSON document, white space around it allowed; the failure carries the
 // reader's message.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <vector>
 
 namespace velmora::network {
 namespace {
@@ -103,6 +104,106 @@ std::string debug_form(const string_map& entries, bool is_header_map) {
   return out + "}";
 }
 
+// Writes a JSON text as it reads it, never building the value: in debug form or as compact
+// JSON, secrets masked as mask_secrets would mask them, members in the text's order.
+class masking_writer {
+ public:
+  masking_writer(std::string& out, std::string_view item_separator, std::string_view key_separator)
+      : out_(out), item_separator_(item_separator), key_separator_(key_separator) {}
+
+  bool null() { return scalar("null"); }
+  bool boolean(bool value) { return scalar(value ? "true" : "false"); }
+  bool number_integer(json_value::number_integer_t value) { return scalar(std::to_string(value)); }
+  bool number_unsigned(json_value::number_unsigned_t value) {
+    return scalar(std::to_string(value));
+  }
+  bool number_float(json_value::number_float_t value, const std::string&) {
+    return scalar(to_json_text(json_value(value)));
+  }
+  bool string(std::string& value) {
+    if (skipped_depth_ > 0) return true;
+    std::string shown = mask_token_query_values(value);
+    if (shown != value) is_masked_ = true;
+    return scalar(json_quoted(shown));
+  }
+  bool binary(json_value::binary_t&) { return true; }  // JSON text has none
+  bool start_object(std::size_t) { return open('{', false); }
+  bool start_array(std::size_t) { return open('[', true); }
+  bool end_object() { return close('}'); }
+  bool end_array() { return close(']'); }
+  bool key(std::string& name) {
+    if (skipped_depth_ > 0) return true;
+    separate();
+    out_ += json_quoted(name);
+    out_ += key_separator_;
+    is_next_secret_ = is_secret_member(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    error_ = error.what();
+    return false;
+  }
+
+  bool is_masked() const { return is_masked_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct level {
+    bool is_array;
+    bool is_first = true;
+  };
+
+  void separate() {
+    if (levels_.empty()) return;
+    if (!levels_.back().is_first) out_ += item_separator_;
+    levels_.back().is_first = false;
+  }
+  // A value in place of a secret: "***", its subtree skipped.
+  bool masks_secret(bool is_container) {
+    if (!is_next_secret_) return false;
+    is_next_secret_ = false;
+    is_masked_ = true;
+    out_ += json_quoted(masked);
+    if (is_container) skipped_depth_ = 1;
+    return true;
+  }
+  bool scalar(std::string_view text) {
+    if (skipped_depth_ > 0) return true;
+    if (levels_.empty() || levels_.back().is_array) separate();
+    if (!masks_secret(false)) out_ += text;
+    return true;
+  }
+  bool open(char bracket, bool is_array) {
+    if (skipped_depth_ > 0) {
+      ++skipped_depth_;
+      return true;
+    }
+    if (levels_.empty() || levels_.back().is_array) separate();
+    if (masks_secret(true)) return true;
+    out_ += bracket;
+    levels_.push_back({is_array});
+    return true;
+  }
+  bool close(char bracket) {
+    if (skipped_depth_ > 0) {
+      --skipped_depth_;
+      return true;
+    }
+    levels_.pop_back();
+    out_ += bracket;
+    return true;
+  }
+
+  std::string& out_;
+  std::string_view item_separator_;
+  std::string_view key_separator_;
+  std::vector<level> levels_;
+  std::size_t skipped_depth_ = 0;
+  bool is_next_secret_ = false;
+  bool is_masked_ = false;
+  std::string error_;
+};
+
 std::string optional_debug_form(const std::optional<std::string>& text) {
   return text ? "Some(" + json_quoted(*text) + ")" : "None";
 }
@@ -161,6 +262,30 @@ std::string mask_header_value(std::string_view name, std::string_view value) {
   if (equals_ignoring_case(name, "cookie")) return mask_cookie_pairs(value);
   if (equals_ignoring_case(name, "set-cookie")) return mask_set_cookie(value);
   return std::string(value);
+}
+
+scanned_json scan_json(std::string_view text) {
+  scanned_json scanned;
+  if (auto too_deep = check_nesting(text)) {
+    scanned.error = too_deep->error;
+    return scanned;
+  }
+  masking_writer writer(scanned.debug_form, ", ", ": ");
+  scanned.is_valid = json_value::sax_parse(text, &writer);
+  scanned.is_masked = writer.is_masked();
+  if (!scanned.is_valid) {
+    scanned.error = writer.error();
+    scanned.debug_form.clear();
+    scanned.debug_form.shrink_to_fit();
+  }
+  return scanned;
+}
+
+std::string masked_json_text(std::string_view text) {
+  std::string out;
+  masking_writer writer(out, ",", ":");
+  json_value::sax_parse(text, &writer);
+  return out;
 }
 
 std::string debug_form(const json_value& value) {

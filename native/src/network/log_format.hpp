@@ -34,6 +34,18 @@ std::string mask_set_cookie(std::string_view set_cookie);
 // A header value as it may be logged (cookie headers masked, names compared without case).
 std::string mask_header_value(std::string_view name, std::string_view value);
 
+// What one reading pass over a JSON text gives the log, without building the value (a body of
+// millions of small records would take many times its size as a value).
+struct scanned_json {
+  bool is_valid = false;
+  std::string error;       // the reader's message when not valid
+  std::string debug_form;  // as debug_form(mask_secrets(value)) shows it, members in text order
+  bool is_masked = false;  // whether masking changed anything
+};
+scanned_json scan_json(std::string_view text);
+// A valid JSON text as compact JSON with the secrets masked, members in text order.
+std::string masked_json_text(std::string_view text);
+
 // Debug forms: record name with fields, strings quoted, lists in brackets, maps in braces.
 std::string debug_form(const json_value& value);
 std::string debug_form(const ApiRequest& request);

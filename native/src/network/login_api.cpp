@@ -7,7 +7,28 @@ namespace {
 
 constexpr std::string_view login_path = "/user/login";
 
-void reply_with_response(logger& log, const http_response& response, const reply_sink& reply) {
+// The body as a value holding only what a LoginResponse reads (code, message, result's id and
+// token): members it ignores are read past, not kept, however large the body.
+result<json_value> parse_login_members(std::string_view text) {
+  if (auto too_deep = check_nesting(text)) return *too_deep;
+  // Anything but an object fails to read whatever it holds, so its contents are not kept.
+  const auto first = text.find_first_not_of(" \t\r\n");
+  const bool is_object = first != std::string_view::npos && text[first] == '{';
+  const auto keeps = [is_object](int depth, json_value::parse_event_t event, json_value& parsed) {
+    if (!is_object) return depth == 0;
+    if (event != json_value::parse_event_t::key) return true;
+    const auto& name = parsed.get_ref<const std::string&>();
+    if (depth == 1) return name == "code" || name == "result" || name == "message";
+    return depth != 2 || name == "id" || name == "token";
+  };
+  try {
+    return json_value::parse(text, keeps);
+  } catch (const json_value::exception& error) {
+    return failure{error.what()};
+  }
+}
+
+void reply_with_response(logger& log, http_response&& response, const reply_sink& reply) {
   log_response_head(log, response.head);
   std::optional<std::vector<std::string>> cookies = extract_cookies(log, response.head);
   if (response.reading_error) {
@@ -16,9 +37,9 @@ void reply_with_response(logger& log, const http_response& response, const reply
     reply(std::move(failed));
     return;
   }
-  const std::string text = body_text(response);
-  const result<json_value> parsed = parse_json(text);
-  log_body(log, text, parsed);
+  const std::string text = body_text(std::move(response));
+  log_body(log, text, scan_json(text));
+  const result<json_value> parsed = parse_login_members(text);
   result<LoginResponse> login =
       parsed ? read_login_response(*parsed) : result<LoginResponse>(failure{parsed.error()});
   if (!login) {

@@ -163,10 +163,11 @@ result<LoginResponse> read_login_response(const json_value& value) {
   return response;
 }
 
-std::string write_api_response(const ApiResponse& response) {
+std::string write_api_response(ApiResponse response) {
   // Written by hand around `data`, which arrives as JSON text already.
-  std::string reply = response.success ? "{\"success\":true" : "{\"success\":false";
-  reply += ",\"data\":" + response.data;
+  std::string reply = std::move(response.data);
+  reply.insert(0,
+               response.success ? "{\"success\":true,\"data\":" : "{\"success\":false,\"data\":");
   reply += ",\"headers\":" +
            (response.headers ? to_json_text(json_value(*response.headers)) : std::string("null"));
   reply += ",\"cookies\":" +

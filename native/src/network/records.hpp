@@ -60,8 +60,9 @@ result<ApiRequest> read_api_request(const json_value& value);
 result<LoginRequest> read_login_request(const json_value& value);
 result<LoginResponse> read_login_response(const json_value& value);
 
-// All seven members in their fixed order.
-std::string write_api_response(const ApiResponse& response);
+// All seven members in their fixed order. Takes the response so that `data`, which may be the
+// whole body, becomes the reply without a second copy.
+std::string write_api_response(ApiResponse response);
 // Members in the order code, result (id, token), message.
 std::string write_login_response(const LoginResponse& response);
 // Members in the order region, phone, password.
