@@ -73,7 +73,10 @@ async function sendPicture(peer: ImPeer, filePort: number, to: { conversationTyp
   const form = new FormData();
   form.append('file', new Blob([bytes], { type: 'image/png' }), 'sample.png');
   form.append('userId', peer.userId);
-  const upload = (await (await fetch(`http://127.0.0.1:${filePort}/file/upload`, { method: 'POST', body: form })).json()) as { url: string };
+  // The file server takes uploads from signed-in sessions only.
+  const reply = await fetch(`http://127.0.0.1:${filePort}/file/upload`, { method: 'POST', body: form, headers: { Cookie: peer.cookie } });
+  const upload = (await reply.json()) as { success?: boolean; url?: string };
+  if (upload.success !== true || typeof upload.url !== 'string') throw new Error(`the picture was not uploaded: ${JSON.stringify(upload)}`);
   const { message } = await peer.request<{ message: { messageUId: string } }>('sendMessage', {
     ...to,
     messageType: 'RC:ImgMsg',
@@ -138,8 +141,7 @@ describe.skipIf(!hasDevstack())('groups, contacts and images', () => {
       await closePanel(app);
     });
 
-    // Known fault, open: the service's live Add notice does not reach the open panel here.
-    it.skip('follows a member added by someone else without reopening the panel', async () => {
+    it('follows a member added by someone else without reopening the panel', async () => {
       await openPanel(app, G2001);
       const added = await peers.u1003.business('POST', '/group/add', devstack.ports.business, { groupId: 'g2001', memberIds: ['u1005'] });
       expect(added.code).toBe(200);
