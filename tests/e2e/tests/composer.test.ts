@@ -2,6 +2,9 @@
 // real keys, the emoji long press, quoting, the muted group and drafts that survive
 // switching conversations and a restart.
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import { hasDevstack, launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
@@ -115,6 +118,45 @@ describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
     );
     expect(reply.message?.content).toMatchObject({ content: 'my reply', referMsg: { content: quoted, messageType: 'RC:TxtMsg' }, referMsgUid: uid });
     await waitUntil(async () => app.session.execute<boolean>("return !document.querySelector('.reference-bar');"), 'the bar to close');
+  });
+
+  it('sends two pasted images and then the text, in that order', async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-composer-'));
+    try {
+      const pictures = [
+        { file: path.join(dir, 'wide.png'), spec: ['-size', '900x500', 'gradient:red-blue'] },
+        { file: path.join(dir, 'tall.png'), spec: ['-size', '300x700', 'gradient:green-yellow'] },
+      ];
+      for (const { file, spec } of pictures) execFileSync('convert', [...spec, '-strip', `png:${file}`]);
+      await openConversation(app.session, LIN);
+      const previews = () => app.session.execute<number>("return document.querySelectorAll('.message-input .image-preview-container').length;");
+      for (const [index, { file }] of pictures.entries()) {
+        execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', file], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+        const { x, y } = await pointAt('.message-input');
+        xdotool('mousemove', x, y, 'click', '1', 'key', 'ctrl+v');
+        await waitUntil(async () => (await previews()) === index + 1, `preview ${index + 1} in the input`);
+      }
+      const text = `after the pictures ${stamp}`;
+      await typeInComposer(text);
+      xdotool('key', 'Return');
+
+      await peer.waitForEvent('the text after the pictures', receivedFrom(ME, (e) => e.message?.content.content === text));
+      const sent = peer.events.filter(receivedFrom(ME, () => true)).slice(-3);
+      expect(sent.map((e) => e.message?.messageType)).toEqual(['RC:ImgMsg', 'RC:ImgMsg', 'RC:TxtMsg']);
+      for (const [index, event] of sent.slice(0, 2).entries()) {
+        const content = event.message?.content as { content: string; imageUri: string; thumWidth: number };
+        const thumbnail = path.join(dir, `thumbnail-${index}.jpg`);
+        writeFileSync(thumbnail, Buffer.from(content.content, 'base64'));
+        const [width, height] = execFileSync('identify', ['-format', '%w %h', thumbnail]).toString().split(' ').map(Number);
+        expect(Math.max(width, height)).toBe(240);
+        expect(content.thumWidth).toBe(240);
+        const served = Buffer.from(await (await fetch(content.imageUri)).arrayBuffer());
+        expect(served.equals(readFileSync(pictures[index].file))).toBe(true);
+      }
+      expect(await previews()).toBe(0);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 
   it('keeps a draft across switching conversations and a restart', async () => {
