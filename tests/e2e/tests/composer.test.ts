@@ -159,6 +159,25 @@ describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
     }
   });
 
+  it('sends a file chosen with the file picker, downloadable byte for byte', async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-chooser-'));
+    try {
+      const file = path.join(dir, `notes-${stamp}.txt`);
+      writeFileSync(file, `minutes of the weekly ${stamp}\n第二行\n`);
+      await openConversation(app.session, LIN);
+      // Under WebDriver, WebKit answers a file input's chooser itself with the keys sent to
+      // the input (the GTK dialog never opens for an automated view), so the path goes there.
+      await (await app.session.find('input[data-picker="file"]')).type(file);
+      const event = await peer.waitForEvent('the file message', receivedFrom(ME, (e) => e.message?.messageType === 'RC:FileMsg' && (e.message.content as { name?: string }).name === path.basename(file)));
+      const content = event.message?.content as { fileUrl: string; size: number; type: string };
+      expect(content.size).toBe(readFileSync(file).length);
+      const served = Buffer.from(await (await fetch(content.fileUrl)).arrayBuffer());
+      expect(served.equals(readFileSync(file))).toBe(true);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
   it('keeps a draft across switching conversations and a restart', async () => {
     const draft = `draft ${stamp}`;
     await openConversation(app.session, LIN);
