@@ -178,6 +178,27 @@ describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
     }
   });
 
+  it('mentions two members picked in the mention picker, in ticking order', async () => {
+    await openConversation(app.session, WEEKLY);
+    await typeInComposer('hi @');
+    await app.session.waitFor('[data-test="mention-picker"]');
+    for (const member of ['u1004', 'u1002']) {
+      await app.session.execute('document.querySelector(arguments[0]).click();', `[data-member-id="${member}"]`);
+      await waitUntil(
+        async () => app.session.execute<boolean>('return document.querySelector(arguments[0]).getAttribute("aria-selected") === "true";', `[data-member-id="${member}"]`),
+        `${member} ticked`,
+      );
+    }
+    await app.session.execute("document.querySelector('[data-test=\"mention-confirm\"]').click();");
+    await waitUntil(async () => (await inputText()).startsWith('hi @Mateo Ferrand @'), 'the mention texts in place of the @');
+    xdotool('key', 'Return');
+    const event = await peer.waitForEvent(
+      'the message with mentions',
+      receivedFrom(ME, (e) => e.message?.targetId === WEEKLY.targetId && String(e.message?.content.content).startsWith('hi @Mateo Ferrand')),
+    );
+    expect((event.message?.content as { mentionedInfo?: unknown }).mentionedInfo).toMatchObject({ type: 2, userIdList: ['u1004', 'u1002'] });
+  });
+
   it('keeps a draft across switching conversations and a restart', async () => {
     const draft = `draft ${stamp}`;
     await openConversation(app.session, LIN);
