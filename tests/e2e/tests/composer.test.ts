@@ -241,4 +241,19 @@ describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
     xdotool('key', 'Return');
     await peer.waitForEvent('the owner’s message', receivedFrom('u1002', (e) => e.message?.content.content === text && e.message.targetId === MUTED.targetId));
   });
+
+  it('mentions everyone as the group owner', async () => {
+    await openConversation(app.session, MUTED);
+    await typeInComposer('all @');
+    await app.session.waitFor('[data-test="mention-everyone"]');
+    // The everyone entry confirms at once.
+    await app.session.execute("document.querySelector('[data-test=\"mention-everyone\"]').click();");
+    await waitUntil(async () => (await inputText()) === 'all @所有人 ', 'the mention text in place of the @');
+    xdotool('key', 'Return');
+    const event = await peer.waitForEvent(
+      'the message to everyone',
+      receivedFrom('u1002', (e) => e.message?.targetId === MUTED.targetId && e.message.content.content === 'all @所有人'),
+    );
+    expect((event.message?.content as { mentionedInfo?: unknown }).mentionedInfo).toMatchObject({ type: 1, userIdList: [] });
+  });
 });
