@@ -37,11 +37,12 @@ if [ -f tests/e2e/package.json ]; then
 fi
 
 # Configure once per set of arguments; later builds re-run CMake themselves when a
-# CMakeLists.txt changes.
+# CMakeLists.txt changes. Without arguments an existing build is taken as it is, so the run
+# command after the test command does not reconfigure (and relink) what the tests built.
 configure_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@")
 configure_stamp=build/.velmora-configured
-if [ ! -f build/CMakeCache.txt ] || [ ! -f "$configure_stamp" ] ||
-  [ "$(cat "$configure_stamp")" != "${configure_args[*]}" ]; then
+if [ ! -f build/CMakeCache.txt ] ||
+  { [ $# -gt 0 ] && [ "$(cat "$configure_stamp" 2>/dev/null)" != "${configure_args[*]}" ]; }; then
   cmake -S . -B build "${configure_args[@]}"
   echo "${configure_args[*]}" >"$configure_stamp"
 fi
