@@ -24,14 +24,6 @@ export interface Devstack {
   stop(): Promise<void>;
 }
 
-/**
- * True when a devstack executable exists; tests needing one use describe.skipIf(!hasDevstack()).
- * With VELMORA_E2E_REQUIRE_DEVSTACK=1 (scripts/test.sh) a missing one fails the run instead.
- */
-export function hasDevstack(): boolean {
-  return devstackExecutable() !== undefined;
-}
-
 export async function startDevstack(
   ports: DevstackPorts = builtInPorts,
   seed: 'demo' | 'none' = 'demo',

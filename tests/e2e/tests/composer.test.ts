@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { hasDevstack, launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
+import { launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
 import { chooseFromMenu, messageSelector, openConversation, rowSelector, waitForMessage } from './im/chat-steps.js';
 import { ImPeer, type WireEvent } from './im/im-peer.js';
 import { signInByEmail, signInByPhone, waitForLoginScreen, waitForRoute, waitForToast } from './page-steps.js';
@@ -17,7 +17,7 @@ const WEEKLY = { conversationType: 3, targetId: 'g2001' };
 const MUTED = { conversationType: 3, targetId: 'g2002' };
 const ME = 'u1003';
 
-describe.skipIf(!hasDevstack())('composer: sending as a user does', () => {
+describe('composer: sending as a user does', () => {
   const display = inject('display');
   const xdotool = (...args: string[]) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
   const stamp = Date.now().toString(36);

@@ -154,7 +154,7 @@ describe('file transfer into the page', () => {
       },
     },
   ];
-  it.skipIf(!existsSync(clipboardOwner)).each(owners)(
+  it.each(owners)(
     'pastes a 5 MB image from $owner as one paste event carrying image.png',
     async ({ own, isByteExact }) => {
       const image = bigImage();
@@ -191,7 +191,7 @@ describe('file transfer into the page', () => {
   );
 
   const dragSource = path.join(path.dirname(velmoraExecutable()), 'velmora_drag_source');
-  it.skipIf(!existsSync(dragSource))('gives dropped files to a drop event at the drop point', async () => {
+  it('gives dropped files to a drop event at the drop point', async () => {
     const notes = path.join(dir, 'notes 你好.txt');
     const data = path.join(dir, 'data.json');
     writeFileSync(notes, 'dropped text');

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { hasDevstack, launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
+import { launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
 import { hasRow, openConversation, rowSelector, sendFromComposer, waitForMessage } from './im/chat-steps.js';
 import { ImPeer, type WireEvent } from './im/im-peer.js';
 import { clickWhenShown, signInByPhone, storageItem, waitForRoute, waitForToast } from './page-steps.js';
@@ -86,7 +86,7 @@ async function sendPicture(peer: ImPeer, filePort: number, to: { conversationTyp
   return message.messageUId;
 }
 
-describe.skipIf(!hasDevstack())('groups, contacts and images', () => {
+describe('groups, contacts and images', () => {
   const display = inject('display');
   let devstack: Devstack;
   const peers: Record<string, ImPeer> = {};

@@ -2,7 +2,7 @@
 // speaking the IM protocol as 林书瑶 (u1001), against a fresh devstack with demo data.
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { hasDevstack, launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
+import { launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
 import {
   chooseFromMenu,
   drawnMessages,
@@ -29,7 +29,7 @@ const HOSTILE_TEXTS = [
   '<b>bold</b> &amp; <a href="javascript:window.__pwned=4">link</a>',
 ];
 
-describe.skipIf(!hasDevstack())('IM: chat between two users', () => {
+describe('IM: chat between two users', () => {
   const display = inject('display');
   let devstack: Devstack;
   let profile: Profile;

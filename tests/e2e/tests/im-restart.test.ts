@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { builtInPorts, hasDevstack, launchVelmora, makeProfile, waitUntil, type Profile, type Velmora } from '../src/index.js';
+import { builtInPorts, launchVelmora, makeProfile, waitUntil, type Profile, type Velmora } from '../src/index.js';
 import { devstackExecutable } from '../src/paths.js';
 import { isPortOpen, start, type Running } from '../src/processes.js';
 import { connectionStatus, drawnMessages, openConversation, rowSelector, sendFromComposer, waitForMessage } from './im/chat-steps.js';
@@ -15,7 +15,7 @@ import { signInByPhone, waitForRoute } from './page-steps.js';
 const LIN = { conversationType: 1, targetId: 'u1001' };
 const ME = { conversationType: 1, targetId: 'u1003' };
 
-describe.skipIf(!hasDevstack())('IM: a devstack restart loses nothing', () => {
+describe('IM: a devstack restart loses nothing', () => {
   const display = inject('display');
   const dataDir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-restart-'));
   let devstack: Running | undefined;

@@ -3,7 +3,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 
 import {
-  hasDevstack,
   launchVelmora,
   makeProfile,
   startDevstack,
@@ -29,7 +28,7 @@ import {
   waitForToast,
 } from './page-steps.js';
 
-describe.skipIf(!hasDevstack())('page: sign-in and navigation', () => {
+describe('page: sign-in and navigation', () => {
   const display = inject('display');
   let devstack: Devstack;
   let profile: Profile;

@@ -2,7 +2,7 @@
 // stand-in portal on the run's private session bus answers (or none does).
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -30,7 +30,7 @@ const takeScreenshot = `
 
 const fakePortal = path.join(path.dirname(velmoraExecutable()), 'velmora_fake_screenshot_portal');
 
-describe.skipIf(!existsSync(fakePortal))('screenshots through the desktop portal', () => {
+describe('screenshots through the desktop portal', () => {
   const display = inject('display');
   let dir: string;
   let profile: Profile;

@@ -3,7 +3,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import {
-  hasDevstack,
   launchVelmora,
   makeProfile,
   startDevstack,
@@ -33,7 +32,7 @@ interface UploadOutcome {
   aborted: { success: boolean; error: string | null };
 }
 
-describe.skipIf(!hasDevstack())('upload through the bridge', () => {
+describe('upload through the bridge', () => {
   const display = inject('display');
   let devstack: Devstack;
   let profile: Profile;
