@@ -60,7 +60,7 @@ add_custom_command(
 # Lookup, path rules and media types; no table of its own, so tests bring fixtures.
 add_library(velmora_assets STATIC ${_shell_dir}/src/lib/assets.cpp)
 target_include_directories(velmora_assets PUBLIC ${_shell_dir}/src)
-target_link_libraries(velmora_assets PUBLIC PkgConfig::BROTLI)
+target_link_libraries(velmora_assets PUBLIC PkgConfig::BROTLI PRIVATE velmora_common)
 velmora_set_warnings(velmora_assets)
 
 # Generated code gets no warning policy: its long literals are beyond what -Wpedantic allows.
