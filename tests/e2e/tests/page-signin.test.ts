@@ -203,9 +203,13 @@ describe('page: sign-in and navigation', () => {
       () => (app!.output().slice(outputBefore).match(/解析成功: .*"code": 5001\b/g) ?? []).length >= 2,
       'both user record answers (5001) in the program output',
     );
-    const boxes = await session.execute<string[]>(
-      "return [...document.querySelectorAll('.el-message-box')].filter((box) => box.offsetParent !== null || getComputedStyle(box).display !== 'none').map((box) => box.textContent);",
-    );
+    // The box fades in: it is in the page before it is shown.
+    const shownBoxes = () =>
+      session.execute<string[]>(
+        "return [...document.querySelectorAll('.el-message-box')].filter((box) => box.offsetParent !== null || getComputedStyle(box).display !== 'none').map((box) => box.textContent);",
+      );
+    await waitUntil(async () => (await shownBoxes()).length > 0, 'the re-login prompt to show');
+    const boxes = await shownBoxes();
     await app!.saveScreenshot('page-relogin-prompt');
     expect(boxes).toHaveLength(1);
     expect(boxes[0]).toContain('登录状态已过期，您可以继续留在该页面，或者重新登录');
