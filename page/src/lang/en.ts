@@ -34,6 +34,7 @@ export default {
     friends: 'Friends',
     groups: 'Groups',
     settings: 'Settings',
+    unreadCount: '{count} unread messages',
   },
   group: {
     searchPlaceholder: 'Group Name',
@@ -127,5 +128,30 @@ export default {
     invalidPassword: 'Must contain letters and numbers, 8-16 characters',
     invalidCode: 'Verification code must be 6 digits',
     secondsToResend: ' seconds to resend',
+  },
+  notifications: {
+    enabled: 'Message notifications',
+    enabledTip: 'Shows new messages on the desktop while the window is in the background or another chat is open',
+    showPreview: 'Show preview',
+    showPreviewTip: 'When off, a notification names the sender but not the message',
+    hiddenPreview: 'sent you a new message',
+    mentioned: '[Mentioned you]',
+  },
+  search: {
+    placeholder: 'Search',
+    conversations: 'Chats',
+    contacts: 'Contacts',
+    groups: 'Groups',
+    messages: 'Messages',
+    noResults: 'No results',
+    searching: 'Searching…',
+    loadMore: 'Show more',
+    failed: 'Search failed, please try again later',
+    messageGone: 'This message can no longer be shown',
+  },
+  session: {
+    signOut: 'Sign Out',
+    signOutConfirm: 'You will need your password to sign in again. Sign out?',
+    cancel: 'Cancel',
   },
 }

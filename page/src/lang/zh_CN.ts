@@ -34,6 +34,7 @@ export default {
     friends: '好友',
     groups: '群组',
     settings: '设置',
+    unreadCount: '{count} 条未读消息',
   },
   group: {
     searchPlaceholder: '群昵称',
@@ -141,5 +142,30 @@ export default {
     invalidPassword: '需包含字母和数字，长度8-16位',
     invalidCode: '验证码为6位数字',
     secondsToResend: '秒后重发',
+  },
+  notifications: {
+    enabled: '新消息通知',
+    enabledTip: '窗口不在前台或在看其他会话时，在桌面上提醒新消息',
+    showPreview: '通知显示消息内容',
+    showPreviewTip: '关闭后，通知只显示发送人，不显示消息内容',
+    hiddenPreview: '发来一条新消息',
+    mentioned: '[有人@我]',
+  },
+  search: {
+    placeholder: '搜索',
+    conversations: '会话',
+    contacts: '联系人',
+    groups: '群组',
+    messages: '聊天记录',
+    noResults: '没有找到相关结果',
+    searching: '正在搜索…',
+    loadMore: '查看更多',
+    failed: '搜索失败，请稍后重试',
+    messageGone: '无法定位到这条消息',
+  },
+  session: {
+    signOut: '退出登录',
+    signOutConfirm: '退出后需要重新输入密码登录，确定退出吗？',
+    cancel: '取消',
   },
 }

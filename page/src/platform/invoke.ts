@@ -11,10 +11,22 @@ export interface InvokeOptions {
 
 type BridgeInvoke = (name: string, args: Record<string, unknown>, options?: InvokeOptions) => Promise<unknown>
 
-interface NativeBridge {
+/** A desktop notification; `tag` names its conversation, and a new one with the same tag replaces the old. */
+export interface DesktopNotification {
+  tag: string
+  title: string
+  body: string
+}
+
+export interface NativeBridge {
   invoke: BridgeInvoke
   /** A screenshot taken through the desktop: a PNG File, or null when none is offered or the user cancelled. */
   takeScreenshot?: () => Promise<File | null>
+  // The desktop features below never throw and never block; older shells lack them.
+  notify?: (notification: DesktopNotification) => void
+  withdrawNotification?: (tag: string) => void
+  /** The window title and the launcher badge. */
+  setUnreadCount?: (count: number) => void
 }
 
 declare global {

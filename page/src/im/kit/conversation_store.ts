@@ -9,7 +9,8 @@ export interface MessageContext {
   userId: string | null
 }
 
-function mentions(message: Message, userId: string | null): boolean {
+/** The message mentions the user by id, or everyone. */
+export function mentionsUser(message: Message, userId: string | null): boolean {
   const info = message.content.mentionedInfo
   if (typeof info !== 'object' || info === null) return false
   const { type, userIdList } = info as { type?: unknown; userIdList?: unknown }
@@ -57,14 +58,17 @@ export class ConversationStore {
     this.changed()
   }
 
-  /** Applies a message new to this client; older messages than the latest one change nothing. */
-  applyMessage(message: Message, context: MessageContext): void {
-    if (!message.isPersisted) return
+  /**
+   * Applies a message new to this client; older messages than the latest one change nothing.
+   * Returns whether it was taken as the conversation's latest.
+   */
+  applyMessage(message: Message, context: MessageContext): boolean {
+    if (!message.isPersisted) return false
     const key = targetKey(message)
     const current = this.entries.get(key)
     const latest = current?.latestMessage
     // An own send still on its way (no messageUId yet) gives way to any stored message.
-    if (latest && latest.messageUId !== '' && latest.messageId >= message.messageId) return
+    if (latest && latest.messageUId !== '' && latest.messageId >= message.messageId) return false
     const isUnread = message.messageDirection === 2 && message.isCounted && !context.isOpen
     const base = current ?? newConversation(message)
     this.store({
@@ -72,9 +76,10 @@ export class ConversationStore {
       latestMessage: message,
       operationTime: Math.max(base.operationTime, message.sentTime),
       unreadMessageCount: base.unreadMessageCount + (isUnread ? 1 : 0),
-      hasMentioned: base.hasMentioned || (isUnread && mentions(message, context.userId)),
+      hasMentioned: base.hasMentioned || (isUnread && mentionsUser(message, context.userId)),
     })
     this.changed()
+    return true
   }
 
   /** Shows an own message that is still on its way as the latest one. */

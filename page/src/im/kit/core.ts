@@ -29,12 +29,14 @@ import { DisplayPipeline } from './display'
 import type { ConversationHistory, HistoryItem } from './history_store'
 import { Loading } from './loading'
 import { Opening } from './opening'
+import { previewText } from './preview'
 import type { CustomMessage, ForwardTarget, KitOptions } from './options'
 import { ProfileCache } from './profiles'
 import { ReadMarks } from './read_marks'
 import { Sending, type PrepareMessage } from './sending'
 import { ServiceEvents } from './service_events'
-import { KitState, notInitialised } from './state'
+import { KitState, notInitialised, sameTarget } from './state'
+import { unreadTotal } from './unread'
 import { UserSwitch } from './user_switch'
 
 export type { KitChanges } from './state'
@@ -134,6 +136,21 @@ export class KitCore {
   /** The conversation's latest message as one line of text for the list. */
   previewOf(conversation: Conversation): string {
     return this.state.previews.of(conversation, this.state.pipeline, this.customMessage.lastMessage)
+  }
+
+  /** One line of text for any message, by the same rules as the list's preview. */
+  messagePreview(message: Message): string {
+    return previewText(message, this.state.pipeline.prepareLatest(message), this.customMessage.lastMessage)
+  }
+
+  /** Unread messages of the listed conversations that are not muted. */
+  unreadTotal(): number {
+    return unreadTotal(this.state.conversations.list())
+  }
+
+  /** Shown in the list: neither a hidden kind nor filtered out by the page. */
+  isListed(target: Target): boolean {
+    return this.state.conversations.list().some((c) => sameTarget(c, target))
   }
 
   /**

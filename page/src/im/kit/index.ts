@@ -1,6 +1,8 @@
 // The kit: its core (store, bus, sends) and its two list elements.
 export { kitCore, KitCore, RECALL_PERIOD_MS } from './core'
 export { CoreEvent } from './bus'
+export { mentionsUser } from './conversation_store'
+export { unreadTotal } from './unread'
 export { defineCustomElements, DisabledMessageContextMenu, ConversationListElement, MessageListElement } from './elements'
 export type { CustomMenuItem, ForwardProvider, ForwardTarget } from './elements'
 export type {

@@ -70,8 +70,9 @@ export class ServiceEvents {
     else this.state.pipeline.prepareMessage(message, 'live')
     // Only the service's own notices change a group; a member could send the same type.
     if (message.messageType === GROUP_NOTICE_TYPE && message.isSystemMessage) this.profiles.forgetGroup(message.targetId)
-    this.state.conversations.applyMessage(message, { isOpen, userId: this.state.userId })
+    const isNew = this.state.conversations.applyMessage(message, { isOpen, userId: this.state.userId })
     if (isOpen && message.messageDirection === 2 && message.isCounted) this.readMarks.markRead(message, true)
     if (history) this.state.messagesChanged(message)
+    if (isNew && message.messageDirection === 2) this.state.changes.emit('received', message)
   }
 }

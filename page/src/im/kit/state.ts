@@ -1,7 +1,7 @@
 // What the kit's parts share: the client, the stores, the open conversation and the
 // change notices the list elements draw from. The core owns one; each part reads and
 // changes it, and every change to a store is announced from here, never by the parts.
-import { ErrorCode, targetKey, type ConnectionStatus, type Conversation, type ImClient, type ImResult, type Target } from '../lib'
+import { ErrorCode, targetKey, type ConnectionStatus, type Conversation, type ImClient, type ImResult, type Message, type Target } from '../lib'
 import { Listeners } from '../lib/listeners'
 import { ConversationStore } from './conversation_store'
 import { DisplayPipeline } from './display'
@@ -16,6 +16,8 @@ export interface KitChanges extends Record<string, unknown> {
   messages: string
   open: Conversation | null
   status: ConnectionStatus
+  /** A message from someone else arrived that is new to this client (pushed or caught up), after it was applied. */
+  received: Message
 }
 
 export const notInitialised = <T>(): ImResult<T> => ({ code: ErrorCode.NOT_INITIALISED, msg: 'kit not initialised' })

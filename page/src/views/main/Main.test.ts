@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, type VueWrapper } from '@vue/test-utils'
+import { kitCore } from '@/im/kit'
+import { conversation } from '@/im/lib/tests/fake_service'
 import { invoke } from '@/platform/invoke'
 import { envelope, fakeApi } from '@/testing/fakeNative'
 import { mountAt } from '@/testing/mountApp'
@@ -26,6 +28,8 @@ beforeEach(() => {
 
 afterEach(() => {
   document.body.innerHTML = ''
+  delete window.__velmora
+  kitCore.conversations.replaceAll([])
 })
 
 describe('main layout', () => {
@@ -58,5 +62,41 @@ describe('main layout', () => {
     await router.push('/Main/Setting')
     expect(await activeEntries(wrapper)).toEqual(['nav-Setting'])
     expect(wrapper.get('[data-test="nav-Setting"] img').attributes('src')).toContain('roomImg1')
+  })
+
+  it('puts the unread total of unmuted conversations in the title and on the Messages entry, and 0 once signed out', async () => {
+    serveUser({})
+    const setUnreadCount = vi.fn()
+    window.__velmora = { invoke: vi.fn(), setUnreadCount }
+    const { wrapper, router } = await mountAt('/Main/Friend')
+    expect(wrapper.find('[data-test="nav-unread"]').exists()).toBe(false)
+
+    kitCore.conversations.replaceAll([
+      conversation('u2', { unreadMessageCount: 3 }),
+      conversation('g1', { conversationType: 3, unreadMessageCount: 150 }),
+      conversation('g2', { conversationType: 3, unreadMessageCount: 4, isDoNotDisturb: true }),
+    ])
+    await flushPromises()
+    expect(setUnreadCount).toHaveBeenLastCalledWith(153)
+    expect(wrapper.get('[data-test="nav-Message"] [data-test="nav-unread"]').text()).toBe('99+')
+
+    kitCore.conversations.markRead({ conversationType: 3, targetId: 'g1' })
+    await flushPromises()
+    expect(setUnreadCount).toHaveBeenLastCalledWith(3)
+    expect(wrapper.get('[data-test="nav-unread"]').text()).toBe('3')
+
+    await router.push('/')
+    await flushPromises()
+    expect(setUnreadCount).toHaveBeenLastCalledWith(0)
+  })
+
+  it('writes the count into the document title outside the native window', async () => {
+    serveUser({})
+    kitCore.conversations.replaceAll([conversation('u2', { unreadMessageCount: 2 })])
+    const { wrapper } = await mountAt('/Main/Friend')
+    await flushPromises()
+    expect(document.title).toMatch(/^\(2\) /)
+    wrapper.unmount()
+    expect(document.title).not.toMatch(/^\(/)
   })
 })
