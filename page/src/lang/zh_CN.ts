@@ -149,7 +149,7 @@ export default {
     showPreview: '通知显示消息内容',
     showPreviewTip: '关闭后，通知只显示发送人，不显示消息内容',
     hiddenPreview: '发来一条新消息',
-    mentioned: '[有人@我]',
+    mentioned: "[有人{'@'}我]",
   },
   search: {
     placeholder: '搜索',

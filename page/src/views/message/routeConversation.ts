@@ -2,9 +2,12 @@
 import type { LocationQuery } from 'vue-router'
 import { ConversationType, type Target } from '@/im/lib'
 
-const DEFAULT_TYPES: Record<string, number> = {
+// Who sends the screen to a conversation, and the type it means when the query names none.
+// A notification always names the type.
+const DEFAULT_TYPES: Record<string, number | undefined> = {
   friend: ConversationType.PRIVATE,
   group: ConversationType.GROUP,
+  notification: undefined,
 }
 
 function single(value: LocationQuery[string]): string | undefined {
@@ -16,7 +19,8 @@ function single(value: LocationQuery[string]): string | undefined {
 export function conversationFromQuery(query: LocationQuery): Target | null {
   const from = single(query.from)
   const targetId = single(query.targetId)
-  if (from === undefined || !(from in DEFAULT_TYPES) || targetId === undefined) return null
+  if (from === undefined || !Object.hasOwn(DEFAULT_TYPES, from) || targetId === undefined) return null
   const type = single(query.conversationType)
-  return { conversationType: type === undefined ? DEFAULT_TYPES[from] : Number.parseInt(type, 10), targetId }
+  const conversationType = type === undefined ? DEFAULT_TYPES[from] : Number.parseInt(type, 10)
+  return conversationType === undefined || Number.isNaN(conversationType) ? null : { conversationType, targetId }
 }

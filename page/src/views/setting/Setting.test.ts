@@ -3,6 +3,7 @@ import { flushPromises } from '@vue/test-utils'
 import { ElSelect } from 'element-plus'
 import { invoke } from '@/platform/invoke'
 import { i18n } from '@/lang'
+import { loadNotificationSettings } from '@/notifications/settings'
 import { envelope, fakeApi } from '@/testing/fakeNative'
 import { mountAt } from '@/testing/mountApp'
 
@@ -65,5 +66,17 @@ describe('settings screen', () => {
     await flushPromises()
     expect(wrapper.text()).toContain('语言设置')
     expect(localStorage.getItem('lang')).toBe('zh')
+  })
+
+  it('keeps the notification switches per user; previews follow notifications being on', async () => {
+    const { wrapper } = await mountAt('/Main/Setting')
+    await wrapper.get('[data-test="setting-menu-notification"]').trigger('click')
+    await flushPromises()
+    await wrapper.get('[data-test="notifications-preview"]').trigger('click')
+    await wrapper.get('[data-test="notifications-enabled"]').trigger('click')
+    await flushPromises()
+    expect(loadNotificationSettings('u1')).toEqual({ isEnabled: false, showPreview: false })
+    expect(loadNotificationSettings('u2')).toEqual({ isEnabled: true, showPreview: true })
+    expect(wrapper.get('[data-test="notifications-preview"]').classes()).toContain('is-disabled')
   })
 })

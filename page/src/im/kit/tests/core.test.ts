@@ -45,6 +45,16 @@ describe('KitCore', () => {
     expect(willDisplayMessages.mock.calls.map((c) => c[5])).toEqual([true, false])
   })
 
+  it('announces each message from someone else once, and neither own messages nor one seen again', async () => {
+    const { service, core } = await setup()
+    const received = vi.fn<(message: Message) => void>()
+    core.changes.on('received', received)
+    const first = service.addMessage({ targetId: 'u3' })
+    service.live?.deliver({ push: 'event', event: first })
+    service.addMessage({ targetId: 'u3', messageDirection: 1, senderUserId: 'me' })
+    expect(received.mock.calls.map(([m]) => m.messageUId)).toEqual([(first as { message: Message }).message.messageUId])
+  })
+
   it('counts unread messages of other conversations and clears them on opening', async () => {
     const { service, core } = await setup()
     service.addMessage({ targetId: 'u3' })

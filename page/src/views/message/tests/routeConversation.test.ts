@@ -9,6 +9,10 @@ describe('conversationFromQuery', () => {
     [{ from: 'friend' }, null],
     [{ from: 'elsewhere', targetId: 'u2' }, null],
     [{ targetId: 'u2' }, null],
+    [{ from: 'notification', targetId: 'g:1', conversationType: '3' }, { conversationType: 3, targetId: 'g:1' }],
+    [{ from: 'notification', targetId: 'u2' }, null],
+    [{ from: 'friend', targetId: 'u2', conversationType: 'x' }, null],
+    [{ from: 'constructor', targetId: 'u2' }, null],
   ])('%j opens %j', (query, target) => {
     expect(conversationFromQuery(query)).toEqual(target)
   })
