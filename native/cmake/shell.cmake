@@ -81,12 +81,14 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/screenshot_portal.cpp
   ${_shell_dir}/src/shell/linux/upload_scheme.cpp
   ${_shell_dir}/src/shell/linux/automation.cpp
+  ${_shell_dir}/src/shell/linux/desktop_attention_gtk.cpp
+  ${_shell_dir}/src/shell/desktop_attention.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
   ${_shell_dir}/src/shell/pasted_image.cpp
   ${_shell_dir}/src/shell/upload_route.cpp)
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velmora_shell PUBLIC velmora_assets velmora_upload_staging PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK
-                                                                  nlohmann_json::nlohmann_json)
+                                                                  nlohmann_json::nlohmann_json velmora_common)
 velmora_set_warnings(velmora_shell)
 
 add_library(velmora_host STATIC ${_shell_dir}/src/lib/run.cpp ${_shell_dir}/src/lib/app_context.cpp
@@ -106,6 +108,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
     ${_shell_dir}/tests/shell/pasted_image_test.cpp
     ${_shell_dir}/tests/shell/upload_route_test.cpp
+    ${_shell_dir}/tests/shell/desktop_attention_test.cpp
     ${_shell_dir}/tests/shell/private_origin_test.cpp
     ${_shell_dir}/tests/shell/app_context_test.cpp
     ${_shell_dir}/tests/shell/startup_failure_test.cpp)
@@ -113,7 +116,8 @@ if(VELMORA_BUILD_TESTS)
                              VELMORA_PAGE_DIST_PATH="${VELMORA_PAGE_DIST}"
                              VELMORA_EXE_PATH="$<TARGET_FILE:velmora>")
   add_dependencies(velmora_shell_tests velmora)
-  target_link_libraries(velmora_shell_tests PRIVATE velmora_host GTest::gtest_main)
+  target_link_libraries(velmora_shell_tests PRIVATE velmora_host GTest::gtest_main
+                                                    nlohmann_json::nlohmann_json)
   velmora_set_warnings(velmora_shell_tests)
   gtest_discover_tests(velmora_shell_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
 
@@ -132,6 +136,12 @@ if(VELMORA_BUILD_TESTS)
   add_executable(velmora_fake_screenshot_portal ${_shell_dir}/tests/shell/fake_screenshot_portal.cpp)
   target_link_libraries(velmora_fake_screenshot_portal PRIVATE PkgConfig::GTK3)
   velmora_set_warnings(velmora_fake_screenshot_portal)
+
+  # A stand-in notification server and dock for the end-to-end notification test.
+  add_executable(velmora_fake_notification_server
+                 ${_shell_dir}/tests/shell/fake_notification_server.cpp)
+  target_link_libraries(velmora_fake_notification_server PRIVATE PkgConfig::GTK3)
+  velmora_set_warnings(velmora_fake_notification_server)
 endif()
 
 include(${_shell_dir}/packaging/install.cmake)

@@ -5,10 +5,14 @@
 // (parsed JSON), rejects with the error text. Files and Blobs inside args are staged with the
 // shell first and travel as file records; options: { onProgress(sent, total), signal }.
 // window.__velmora.takeScreenshot() -> Promise<File | null>: a screenshot through the desktop.
+// window.__velmora.notify({ tag, title, body }), withdrawNotification(tag), setUnreadCount(count):
+// desktop notifications, the window title and the launcher badge; they never throw or wait.
 // window.__velmoraShell.deliverDrop(drop): called by the shell with files dropped on the window.
 // window.__velmoraShell.deliverPaste(files): called by the shell with the clipboard's image.
 // window.__velmoraShell.deliverProgress(callId, sent, total): called by the shell while a call's
 // request body goes out.
+// window.__velmoraShell.deliverNotificationActivation(tag): called by the shell when the user
+// clicked a notification; the page hears 'velmora:notification-activated' with { tag }.
 (() => {
   'use strict';
 
@@ -257,7 +261,58 @@
     }
   }
 
+  // The attention calls post and forget: the shell checks the arguments (it ignores bad ones
+  // with a debug line) and answers at once, so nothing here waits or throws.
+  const longestText = 4096;
+
+  // Strings are cut to a size the shell will accept and made well-formed (a lone surrogate
+  // would make the JSON unreadable there); anything else goes as it is, for the shell to refuse.
+  function bounded(value) {
+    if (typeof value !== 'string') return value;
+    const cut = value.length > longestText ? value.slice(0, longestText) : value;
+    return typeof cut.toWellFormed === 'function' ? cut.toWellFormed() : cut;
+  }
+
+  // `argumentOf` runs inside the try: a page value with a throwing getter cannot escape.
+  function askShell(shellRequest, argumentOf) {
+    try {
+      const argument = JSON.stringify(argumentOf()) ?? 'null';
+      post({ token, shellRequest, argument }).catch((error) =>
+        console.debug(`${shellRequest}:`, error),
+      );
+    } catch (error) {
+      console.debug(`${shellRequest}:`, error);
+    }
+  }
+
+  function notify(notification) {
+    askShell('notify', () => {
+      const { tag, title, body } = notification ?? {};
+      return { tag: bounded(tag), title: bounded(title), body: bounded(body) };
+    });
+  }
+
+  function withdrawNotification(tag) {
+    askShell('withdraw-notification', () => bounded(tag));
+  }
+
+  function setUnreadCount(count) {
+    askShell('set-unread-count', () => count);
+  }
+
+  function deliverNotificationActivation(tag) {
+    window.dispatchEvent(new CustomEvent('velmora:notification-activated', { detail: { tag } }));
+  }
+
   const fixed = (value) => ({ value: Object.freeze(value), writable: false, configurable: false });
-  Object.defineProperty(window, '__velmora', fixed({ invoke, takeScreenshot }));
-  Object.defineProperty(window, '__velmoraShell', fixed({ deliverDrop, deliverPaste, deliverProgress }));
+  Object.defineProperty(
+    window,
+    '__velmora',
+    fixed({ invoke, takeScreenshot, notify, withdrawNotification, setUnreadCount }),
+  );
+  Object.defineProperty(
+    window,
+    '__velmoraShell',
+    fixed({ deliverDrop, deliverPaste, deliverProgress, deliverNotificationActivation }),
+  );
 })();

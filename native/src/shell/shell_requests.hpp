@@ -16,4 +16,12 @@ inline constexpr std::string_view screenshot = "screenshot";
 inline constexpr std::string_view transfer_content = "transfer-content";
 inline constexpr std::size_t transfer_slice_size = 512 * 1024;
 
+// The page's attention calls (see desktop_attention.hpp); each is answered with null at once.
+// Argument: JSON {tag, title, body}.
+inline constexpr std::string_view notify = "notify";
+// Argument: the tag as a JSON string.
+inline constexpr std::string_view withdraw_notification = "withdraw-notification";
+// Argument: the unread total as a JSON number.
+inline constexpr std::string_view set_unread_count = "set-unread-count";
+
 }  // namespace velmora::shell::shell_requests

@@ -124,10 +124,8 @@ void on_shell_request(const transfer_context& target, std::string_view kind,
     read_clipboard_image(std::move(answer));
   } else if (kind == shell_requests::screenshot) {
     take_screenshot(target.bridge->view(), std::move(answer));
-  } else if (kind == shell_requests::transfer_content) {
-    reply_with_content(*target.store, argument, std::move(reply));
   } else {
-    reply({false, "unknown shell request"});
+    reply_with_content(*target.store, argument, std::move(reply));
   }
 }
 
@@ -191,10 +189,14 @@ void install_file_transfer(WebKitWebView* view, script_bridge& bridge, transfer_
   g_object_set_data_full(G_OBJECT(view), "velmora-transfer-context", context, g_free);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), context);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), context);
-  bridge.set_shell_request_handler(
-      [context](std::string_view kind, std::string_view argument, call_reply reply) {
-        on_shell_request(*context, kind, argument, std::move(reply));
-      });
+  const auto handler = [context](std::string_view kind, std::string_view argument,
+                                 call_reply reply) {
+    on_shell_request(*context, kind, argument, std::move(reply));
+  };
+  for (const auto kind : {shell_requests::clipboard_image, shell_requests::screenshot,
+                          shell_requests::transfer_content}) {
+    bridge.handle_shell_request(kind, handler);
+  }
 }
 
 }  // namespace velmora::shell::gtk

@@ -7,6 +7,7 @@
 
 #include "shell/linux/asset_scheme.hpp"
 #include "shell/linux/automation.hpp"
+#include "shell/linux/desktop_attention_gtk.hpp"
 #include "shell/linux/file_transfer.hpp"
 #include "shell/linux/main_thread.hpp"
 #include "shell/linux/navigation_guard.hpp"
@@ -59,6 +60,7 @@ class gtk_shell final : public shell {
 
  protected:
   result<void> run_impl() override {
+    prefer_freedesktop_notifications();
     // Command-line arguments are not the toolkit's to read either.
     if (!gtk_init_check(nullptr, nullptr)) {
       return failure{"cannot open the display"};
@@ -101,6 +103,7 @@ class gtk_shell final : public shell {
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
+    attention_ = std::make_unique<window_attention>(window, view, bridge_, config.title);
     if (is_automated) enable_automation(context_, view, window);
 
     webkit_web_view_load_uri(view, std::string(entry_url).c_str());
@@ -113,6 +116,7 @@ class gtk_shell final : public shell {
   transfer_store transfers_;
   asset_scheme_source scheme_source_;
   WebKitWebContext* context_ = nullptr;
+  std::unique_ptr<window_attention> attention_;
 };
 
 }  // namespace

@@ -142,9 +142,8 @@ void take_call(const script_bridge& bridge, JSCValue* message,
   };
   const std::string shell_request = string_property(message, "shellRequest");
   if (!shell_request.empty()) {
-    if (bridge.on_shell_request()) {
-      bridge.on_shell_request()(shell_request, string_property(message, "argument"),
-                                std::move(settle));
+    if (const auto* handler = bridge.shell_request_handler_for(shell_request)) {
+      (*handler)(shell_request, string_property(message, "argument"), std::move(settle));
     } else {
       held->settle({false, "unknown shell request"});
     }

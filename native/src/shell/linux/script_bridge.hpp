@@ -23,14 +23,17 @@ class script_bridge {
   void install(WebKitUserContentManager* manager, WebKitWebView* view);
 
   // Requests that bridge.js makes of the shell itself (not product commands), by kind, with
-  // one text argument. with
   // one text argument. Thread: main.
   using shell_request_handler =
       std::function<void(std::string_view kind, std::string_view argument, call_reply reply)>;
-  void set_shell_request_handler(shell_request_handler handler) {
-    on_shell_request_ = std::move(handler);
+  // Sends the requests of `kind` to `handler`; a kind nobody handles is refused.
+  void handle_shell_request(std::string_view kind, shell_request_handler handler) {
+    shell_requests_.insert_or_assign(std::string(kind), std::move(handler));
   }
-  const shell_request_handler& on_shell_request() const { return on_shell_request_; }
+  const shell_request_handler* shell_request_handler_for(std::string_view kind) const {
+    const auto found = shell_requests_.find(kind);
+    return found != shell_requests_.end() ? &found->second : nullptr;
+  }
 
   // Thread: main. Runs `statement` in the page's main frame, ignoring its result.
   static void run_in_page(WebKitWebView* view, const std::string& statement);
@@ -51,7 +54,7 @@ class script_bridge {
   std::string script_;
   std::string token_;
   call_handler on_call_;
-  shell_request_handler on_shell_request_;
+  std::map<std::string, shell_request_handler, std::less<>> shell_requests_;
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<page_link> link_ = std::make_shared<page_link>();
 };
