@@ -84,17 +84,25 @@ describe('desktop notifications, title and launcher badge', () => {
        return thrown;`,
     );
     expect(thrown).toEqual([]);
-    const shown = await desktop!.waitForCall('the launcher count', (call) => call.call === 'LauncherEntry.Update');
+    const shown = await desktop!.waitForCall(
+      'the launcher count',
+      (call) => call.call === 'LauncherEntry.Update' && call.count === 3,
+    );
     expect(shown).toEqual({ call: 'LauncherEntry.Update', uri: launcherUri, count: 3, countVisible: true });
     await waitUntil(() => windowTitle() === '(3) velmora', 'the title with the count');
 
     const before = desktop!.calls.length;
     await app.session.execute('window.__velmora.setUnreadCount(0);');
-    const hidden = await desktop!.waitForCall('the hidden count', (call) => call.call === 'LauncherEntry.Update', before);
-    expect(hidden).toMatchObject({ count: 0, countVisible: false });
+    const hidden = await desktop!.waitForCall(
+      'the hidden count',
+      (call) => call.call === 'LauncherEntry.Update' && call.count === 0,
+      before,
+    );
+    expect(hidden.countVisible).toBe(false);
     await waitUntil(() => windowTitle() === 'velmora', 'the base title');
-    // Only the two good calls reached the desktop.
+    // The bad calls reached the desktop as nothing: no notification, no count but 3 and 0.
     expect(desktop!.calls.filter((call) => call.call !== 'LauncherEntry.Update')).toEqual([]);
+    expect(desktop!.calls.map((call) => call.count).filter((count) => count !== 3 && count !== 0)).toEqual([]);
   });
 
   it('a click brings the window back to the front with focus and tells the page the tag', async () => {
