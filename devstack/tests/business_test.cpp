@@ -299,5 +299,39 @@ TEST(business_groups, add_kick_and_quit_follow_the_rules) {
   EXPECT_EQ(owner.post("/group/quit", {{"groupId", "g2001"}})["code"], 403);
 }
 
+TEST_F(business_test, sign_out_ends_the_session_and_the_im_token_of_that_sign_in) {
+  EXPECT_EQ(http_call(port(), http::verb::post, "/user/logout").envelope()["code"], 5001);
+
+  business_client leaving(port());
+  auto token =
+      leaving.login_email("ingrid@velmora.example", password)["result"]["token"].get<std::string>();
+  im_client leaving_im(stack_->im_port());
+  ASSERT_EQ(leaving_im.connect(token)["ok"], true);
+  // The same user signed in elsewhere keeps both credentials.
+  auto staying = signed_in("ingrid@velmora.example");
+  im_client staying_im(stack_->im_port());
+  ASSERT_EQ(staying_im.connect(im_token_for(port(), "ingrid@velmora.example"))["ok"], true);
+
+  const std::map<std::string, std::string> old_cookie{
+      {"Cookie", "rong_auth_cookie=" + leaving.cookie()}};
+  auto reply = http_call(port(), http::verb::post, "/user/logout", {}, old_cookie);
+  EXPECT_EQ(reply.envelope()["code"], 200) << reply.body;
+  EXPECT_EQ(
+      reply.headers["set-cookie"],
+      "rong_auth_cookie=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly");
+  EXPECT_EQ(leaving_im.wait_closed(), 4002);
+
+  EXPECT_EQ(
+      http_call(port(), http::verb::get, "/friendship/all", {}, old_cookie).envelope()["code"],
+      5001);
+  EXPECT_EQ(http_call(port(), http::verb::post, "/user/logout", {}, old_cookie).envelope()["code"],
+            5001);
+  im_client again(stack_->im_port());
+  EXPECT_EQ(again.connect(token)["error"]["code"], 4002);
+
+  EXPECT_EQ(staying.get("/friendship/all")["code"], 200);
+  EXPECT_EQ(staying_im.call("ping")["ok"], true);
+}
+
 }  // namespace
 }  // namespace velmora::devstack::testing

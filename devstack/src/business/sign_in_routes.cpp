@@ -28,10 +28,8 @@ business_reply sign_in(business_context& context, const std::string& user_id) {
   auto now = now_ms();
   auto cookie = random_hex(32);
   auto token = random_hex(32);
-  context.db.sessions.add_credential(credential_kind::session_cookie, secret_digest(cookie),
-                                     user_id, now + session_lifetime_ms);
-  context.db.sessions.add_credential(credential_kind::im_token, secret_digest(token), user_id,
-                                     now + im_token_lifetime_ms);
+  context.db.sessions.add_sign_in(user_id, secret_digest(cookie), now + session_lifetime_ms,
+                                  secret_digest(token), now + im_token_lifetime_ms);
   std::string set_cookie(session_cookie_name);
   set_cookie.append("=").append(cookie).append("; Path=/; Expires=");
   set_cookie.append(http_date(now + session_lifetime_ms)).append("; HttpOnly");
@@ -192,6 +190,18 @@ route_result login_by_qr(business_context& context, const business_request& requ
   return sign_in(context, *record.user_id);
 }
 
+// Ends the request's session: its cookie and the IM token issued with it stop working, and
+// the IM sessions opened with that token are closed.
+route_result sign_out(business_context& context, const business_request& request) {
+  if (auto digest = session_cookie_digest(request.http)) {
+    auto ended = context.db.sessions.end_sign_in(*digest);
+    if (ended && ended->token_digest) context.im.end_sign_in(ended->user_id, *ended->token_digest);
+  }
+  std::string set_cookie(session_cookie_name);
+  set_cookie.append("=; Path=/; Expires=").append(http_date(0)).append("; Max-Age=0; HttpOnly");
+  return business_reply{nullptr, std::move(set_cookie)};
+}
+
 }  // namespace
 
 std::optional<route_result> route_sign_in(business_context& context, business_request& request) {
@@ -199,6 +209,7 @@ std::optional<route_result> route_sign_in(business_context& context, business_re
   bool is_post = request.http.method() == http::verb::post;
   if (path.size() == 2 && path[0] == "user") {
     if (path[1] == "login_qr" && is_post) return login_by_qr(context, request);
+    if (path[1] == "logout" && is_post) return sign_out(context, request);
   }
   if (path.size() == 3 && path[0] == "user" && path[1] == "qrcode") {
     if (path[2] == "generate" && is_post) return qr_generate(context);

@@ -108,8 +108,8 @@ class im_connection {
     }
     auto user = service_.authenticate(app_key->get<std::string>(), token->get<std::string>());
     if (!user) return std::unexpected(user.error());
-    user_id_ = *user;
-    service_.hub().add(*user_id_, ws_);
+    user_id_ = user->user_id;
+    service_.hub().add(*user_id_, user->token_digest, ws_);
     return json{{"userId", *user_id_}, {"seq", service_.current_seq(*user_id_)}};
   }
 

@@ -31,12 +31,17 @@ std::int64_t clamp_count(std::optional<std::int64_t> asked, std::int64_t fallbac
 im_service::im_service(stores& db, std::string app_key, outgoing_caps caps)
     : db_(db), app_key_(std::move(app_key)), hub_(caps) {}
 
-result<std::string> im_service::authenticate(std::string_view app_key, std::string_view token) {
+result<im_service::signed_in_token> im_service::authenticate(std::string_view app_key,
+                                                             std::string_view token) {
   if (app_key != app_key_) return fail(im_error::wrong_app_key, "wrong application key");
-  auto user =
-      db_.sessions.credential_user(credential_kind::im_token, secret_digest(token), now_ms());
+  auto digest = secret_digest(token);
+  auto user = db_.sessions.credential_user(credential_kind::im_token, digest, now_ms());
   if (!user) return fail(im_error::invalid_token, "invalid or expired token");
-  return *user;
+  return signed_in_token{*user, std::move(digest)};
+}
+
+void im_service::end_sign_in(const std::string& user_id, const std::string& token_digest) {
+  hub_.close_sign_in(user_id, token_digest);
 }
 
 std::int64_t im_service::current_seq(const std::string& user_id) {

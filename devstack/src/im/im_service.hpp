@@ -21,8 +21,15 @@ class im_service {
  public:
   im_service(stores& db, std::string app_key, outgoing_caps caps = {});
 
+  struct signed_in_token {
+    std::string user_id;
+    std::string token_digest;
+  };
   // The user a `connect` signs in, or 4001/4002.
-  result<std::string> authenticate(std::string_view app_key, std::string_view token);
+  result<signed_in_token> authenticate(std::string_view app_key, std::string_view token);
+  // Closes the sessions opened with the token of a sign-in that ended (its token is already
+  // revoked in the database).
+  void end_sign_in(const std::string& user_id, const std::string& token_digest);
   // Runs one operation other than connect and ping for a connected user. Never throws.
   result<json> run(const std::string& user_id, std::string_view op, const json& args);
 

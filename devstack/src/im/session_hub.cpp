@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "im/im_errors.hpp"
+
 namespace velmora::devstack {
 namespace {
 
@@ -9,8 +11,8 @@ namespace {
 template <class Sessions>
 std::shared_ptr<websocket_session> slowest_reader(const Sessions& sessions) {
   std::shared_ptr<websocket_session> slowest;
-  for (const auto& weak : sessions) {
-    auto session = weak.lock();
+  for (const auto& online : sessions) {
+    auto session = online.session.lock();
     if (!session || !session->is_open()) continue;
     if (!slowest || session->queued_bytes() > slowest->queued_bytes()) slowest = session;
   }
@@ -20,25 +22,25 @@ std::shared_ptr<websocket_session> slowest_reader(const Sessions& sessions) {
 template <class Sessions>
 std::size_t queued_in(const Sessions& sessions) {
   std::size_t total = 0;
-  for (const auto& weak : sessions) {
-    if (auto session = weak.lock()) total += session->queued_bytes();
+  for (const auto& online : sessions) {
+    if (auto session = online.session.lock()) total += session->queued_bytes();
   }
   return total;
 }
 
 }  // namespace
 
-void session_hub::add(const std::string& user_id,
+void session_hub::add(const std::string& user_id, const std::string& token_digest,
                       const std::shared_ptr<websocket_session>& session) {
   session->share_queue_meter(total_queued_);
-  sessions_[user_id].push_back(session);
+  sessions_[user_id].push_back({session, token_digest});
 }
 
 void session_hub::remove(const std::string& user_id, const websocket_session* session) {
   auto found = sessions_.find(user_id);
   if (found == sessions_.end()) return;
-  std::erase_if(found->second, [&](const auto& weak) {
-    auto alive = weak.lock();
+  std::erase_if(found->second, [&](const auto& online) {
+    auto alive = online.session.lock();
     return !alive || alive.get() == session;
   });
   if (found->second.empty()) sessions_.erase(found);
@@ -47,8 +49,8 @@ void session_hub::remove(const std::string& user_id, const websocket_session* se
 void session_hub::push(const std::string& user_id, const std::string& frame) {
   auto found = sessions_.find(user_id);
   if (found == sessions_.end()) return;
-  for (const auto& weak : found->second) {
-    if (auto session = weak.lock()) session->send(frame);
+  for (const auto& online : found->second) {
+    if (auto session = online.session.lock()) session->send(frame);
   }
   hold_account_cap(found->second);
   hold_total_cap();
@@ -74,6 +76,18 @@ void session_hub::hold_total_cap() {
     }
     if (!slowest) return;
     slowest->cut_off_slow_reader();
+  }
+}
+
+void session_hub::close_sign_in(const std::string& user_id, const std::string& token_digest) {
+  auto found = sessions_.find(user_id);
+  if (found == sessions_.end()) return;
+  for (const auto& online : found->second) {
+    auto session = online.session.lock();
+    if (session && online.token_digest == token_digest) {
+      // The token is revoked: the same close code as a refused token, so clients stop retrying.
+      session->close(static_cast<websocket::close_code>(im_error::invalid_token), "signed out");
+    }
   }
 }
 

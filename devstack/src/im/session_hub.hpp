@@ -23,15 +23,23 @@ class session_hub {
  public:
   explicit session_hub(outgoing_caps caps = {}) : caps_(caps) {}
 
-  void add(const std::string& user_id, const std::shared_ptr<websocket_session>& session);
+  // `token_digest` names the sign-in the session connected with, so that signing out closes it.
+  void add(const std::string& user_id, const std::string& token_digest,
+           const std::shared_ptr<websocket_session>& session);
   void remove(const std::string& user_id, const websocket_session* session);
   // Queues the frame on every open session of the user, then holds the caps.
   void push(const std::string& user_id, const std::string& frame);
+  // Closes every session of the user that connected with the token (signed out).
+  void close_sign_in(const std::string& user_id, const std::string& token_digest);
   std::size_t session_count(const std::string& user_id) const;
   std::size_t queued_bytes() const { return *total_queued_; }
 
  private:
-  using session_list = std::vector<std::weak_ptr<websocket_session>>;
+  struct online_session {
+    std::weak_ptr<websocket_session> session;
+    std::string token_digest;
+  };
+  using session_list = std::vector<online_session>;
 
   void hold_account_cap(const session_list& sessions);
   void hold_total_cap();

@@ -42,12 +42,14 @@ CREATE TABLE IF NOT EXISTS friendships (
   PRIMARY KEY (user_id, friend_id)
 );
 
--- Session cookies and IM tokens are kept only as digests.
+-- Session cookies and IM tokens are kept only as digests. A cookie's paired_digest is the
+-- IM token issued with it, which signing out revokes too.
 CREATE TABLE IF NOT EXISTS sessions (
   digest TEXT PRIMARY KEY,
   kind TEXT NOT NULL,
   user_id TEXT NOT NULL REFERENCES users(id),
-  expires_at INTEGER NOT NULL
+  expires_at INTEGER NOT NULL,
+  paired_digest TEXT
 );
 
 CREATE TABLE IF NOT EXISTS qr_codes (
@@ -139,6 +141,7 @@ CREATE TABLE IF NOT EXISTS uploads (
 CREATE INDEX IF NOT EXISTS uploads_user ON uploads(user_id);
 )sql");
   add_column_if_missing(db, "messages", "is_system", "INTEGER NOT NULL DEFAULT 0");
+  add_column_if_missing(db, "sessions", "paired_digest", "TEXT");
 }
 
 }  // namespace velmora::devstack

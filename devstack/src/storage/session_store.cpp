@@ -28,6 +28,41 @@ std::optional<std::string> session_store::credential_user(credential_kind kind,
   return query.text(0);
 }
 
+void session_store::add_sign_in(const std::string& user_id, const std::string& cookie_digest,
+                                std::int64_t cookie_expires_at, const std::string& token_digest,
+                                std::int64_t token_expires_at) {
+  transaction tx(db_);
+  add_credential(credential_kind::im_token, token_digest, user_id, token_expires_at);
+  db_.prepare(
+         "INSERT INTO sessions (digest, kind, user_id, expires_at, paired_digest) "
+         "VALUES (?1, ?2, ?3, ?4, ?5)")
+      .bind(cookie_digest, kind_name(credential_kind::session_cookie), user_id, cookie_expires_at,
+            token_digest)
+      .run();
+  tx.commit();
+}
+
+std::optional<ended_sign_in> session_store::end_sign_in(const std::string& cookie_digest) {
+  transaction tx(db_);
+  ended_sign_in ended;
+  {
+    auto query =
+        db_.prepare("SELECT user_id, paired_digest FROM sessions WHERE digest = ?1 AND kind = ?2");
+    query.bind(cookie_digest, kind_name(credential_kind::session_cookie));
+    if (!query.step()) return std::nullopt;
+    ended.user_id = query.text(0);
+    if (!query.is_null(1)) ended.token_digest = query.text(1);
+  }
+  db_.prepare("DELETE FROM sessions WHERE digest = ?1").bind(cookie_digest).run();
+  if (ended.token_digest) {
+    db_.prepare("DELETE FROM sessions WHERE digest = ?1 AND kind = ?2")
+        .bind(*ended.token_digest, kind_name(credential_kind::im_token))
+        .run();
+  }
+  tx.commit();
+  return ended;
+}
+
 void session_store::add_qr(const std::string& digest, std::int64_t created_at) {
   db_.prepare("INSERT INTO qr_codes (digest, status, created_at) VALUES (?1, 0, ?2)")
       .bind(digest, created_at)

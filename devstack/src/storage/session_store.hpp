@@ -10,6 +10,13 @@ namespace velmora::devstack {
 
 enum class credential_kind { session_cookie, im_token };
 
+// What signing out ended: the user, and the IM token issued with the session (none for
+// sessions stored before tokens were paired with them).
+struct ended_sign_in {
+  std::string user_id;
+  std::optional<std::string> token_digest;
+};
+
 struct qr_record {
   int status = 0;  // 0 waiting, 1 scanned, 2 confirmed (3 expired is derived from the age)
   std::optional<std::string> user_id;
@@ -27,6 +34,13 @@ class session_store {
                       std::int64_t expires_at);
   std::optional<std::string> credential_user(credential_kind kind, const std::string& digest,
                                              std::int64_t now);
+  // The session cookie and IM token of one sign-in, paired so that signing out ends both.
+  void add_sign_in(const std::string& user_id, const std::string& cookie_digest,
+                   std::int64_t cookie_expires_at, const std::string& token_digest,
+                   std::int64_t token_expires_at);
+  // Deletes the session cookie and the IM token paired with it; nothing when the cookie is
+  // unknown.
+  std::optional<ended_sign_in> end_sign_in(const std::string& cookie_digest);
 
   void add_qr(const std::string& digest, std::int64_t created_at);
   std::optional<qr_record> find_qr(const std::string& digest);
