@@ -105,4 +105,10 @@ result<std::pair<conversation_type, std::string>> arguments::target() const {
   return std::pair{static_cast<conversation_type>(*type), std::move(*target_id)};
 }
 
+result<std::optional<std::pair<conversation_type, std::string>>> arguments::optional_target()
+    const {
+  if (!find("conversationType") && !find("targetId")) return std::nullopt;
+  return target();
+}
+
 }  // namespace velmora::devstack

@@ -31,6 +31,8 @@ class arguments {
 
   // `conversationType` (1 or 3) and `targetId`.
   result<std::pair<conversation_type, std::string>> target() const;
+  // Both of the above, or neither (nothing); one without the other is refused.
+  result<std::optional<std::pair<conversation_type, std::string>>> optional_target() const;
 
  private:
   const json* find(std::string_view name) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <velmora/common/text.hpp>
 
 #include "common/arguments.hpp"
 #include "common/clock.hpp"
@@ -11,10 +12,13 @@
 namespace velmora::devstack {
 namespace {
 
-constexpr std::array<std::string_view, 11> known_ops{
-    "sync",       "getConversationList", "sendMessage",       "recallMessage",
-    "getHistory", "deleteMessages",      "getConversation",   "clearUnread",
-    "setTop",     "setDoNotDisturb",     "removeConversation"};
+constexpr std::array<std::string_view, 12> known_ops{
+    "sync",           "getConversationList", "sendMessage",
+    "recallMessage",  "getHistory",          "searchMessages",
+    "deleteMessages", "getConversation",     "clearUnread",
+    "setTop",         "setDoNotDisturb",     "removeConversation"};
+
+constexpr std::size_t max_keyword_characters = 100;
 
 std::int64_t clamp_count(std::optional<std::int64_t> asked, std::int64_t fallback,
                          std::int64_t maximum) {
@@ -99,6 +103,19 @@ result<json> im_service::dispatch(const std::string& user_id, std::string_view o
     VELMORA_TRY(count, args.optional_integer("count"));
     return messages_.history(user_id, target->first, target->second, *before,
                              clamp_count(*count, 20, 100));
+  }
+  if (op == "searchMessages") {
+    VELMORA_TRY(keyword, args.text("keyword"));
+    VELMORA_TRY(conversation, args.optional_target());
+    VELMORA_TRY(before, args.optional_integer("before"));
+    VELMORA_TRY(count, args.optional_integer("count"));
+    auto trimmed = std::string(common::trim(*keyword));
+    auto length = character_count(trimmed);
+    if (length == 0 || length > max_keyword_characters || trimmed.find('\0') != std::string::npos) {
+      return fail(im_error::malformed,
+                  "argument keyword must be 1 to 100 characters (after trimming), without NUL");
+    }
+    return messages_.search(user_id, trimmed, *conversation, *before, clamp_count(*count, 20, 100));
   }
   if (op == "deleteMessages") {
     VELMORA_TRY(target, args.target());

@@ -116,6 +116,7 @@ result<json> message_ops::deliver(const std::string& sender, const outgoing_mess
 
   transaction tx(db_.db);
   db_.messages.insert(message);
+  db_.search.add(message.id);
   // Everyone but the sender sees a group message alike: one event text per distinct view.
   std::map<std::string, std::string> event_texts;
   for (const auto& user : recipients) {
@@ -152,6 +153,7 @@ result<json> message_ops::recall(const std::string& user_id, const std::string& 
 
   transaction tx(db_.db);
   db_.messages.mark_recalled(message->id, message->content);
+  db_.search.remove(message->id);
   for (const auto& user : conversation_members(db_, user_id, message->type, target)) {
     out_.record(user, json{{"type", "recall"}, {"message", message_json(*message, user)}});
   }
@@ -196,6 +198,28 @@ result<json> message_ops::history(const std::string& user_id, conversation_type 
   for (auto it = page.rbegin(); it != page.rend(); ++it) {
     messages.push_back(message_json(*it, user_id));
   }
+  return json{{"messages", std::move(messages)}, {"hasMore", has_more}};
+}
+
+result<json> message_ops::search(
+    const std::string& user_id, const std::string& keyword,
+    const std::optional<std::pair<conversation_type, std::string>>& conversation,
+    std::optional<std::int64_t> before, std::int64_t count) {
+  search_query query{keyword, std::nullopt,
+                     before.value_or(std::numeric_limits<std::int64_t>::max()), count + 1};
+  if (conversation) {
+    // Authorised like history: 4030 for a group the user is not in.
+    auto [type, target_id] = *conversation;
+    if (auto allowed = check_target(db_, user_id, type, target_id); !allowed) {
+      return std::unexpected(allowed.error());
+    }
+    query.conversation = search_scope{type, conversation_key_of(type, user_id, target_id)};
+  }
+  auto found = db_.search.find(user_id, query);
+  bool has_more = static_cast<std::int64_t>(found.size()) > count;
+  if (has_more) found.pop_back();
+  json messages = json::array();
+  for (const auto& message : found) messages.push_back(message_json(message, user_id));
   return json{{"messages", std::move(messages)}, {"hasMore", has_more}};
 }
 

@@ -51,6 +51,12 @@ class message_ops {
                        const std::string& target_id, std::optional<std::int64_t> before,
                        std::int64_t count);
 
+  // The user's messages whose searchable text holds `keyword` (trimmed, 1 to 100
+  // characters), newest first, in one conversation or in all the user may read.
+  result<json> search(const std::string& user_id, const std::string& keyword,
+                      const std::optional<std::pair<conversation_type, std::string>>& conversation,
+                      std::optional<std::int64_t> before, std::int64_t count);
+
   static constexpr std::int64_t recall_period_ms = 120'000;
   static constexpr std::size_t max_content_bytes = 64 * 1024;
 

@@ -1,11 +1,9 @@
 #include "storage/message_store.hpp"
 
+#include "storage/message_rows.hpp"
+
 namespace velmora::devstack {
 namespace {
-
-constexpr std::string_view message_columns =
-    "id, uid, conversation_type, conversation_key, sender_id, target_id, message_type, content, "
-    "sent_time, client_id, is_counted, is_recalled, mentions_all, mentioned_ids, is_system";
 
 std::string select_messages(std::string_view where) {
   return "SELECT " + std::string(message_columns) + " FROM messages " + std::string(where);
@@ -14,26 +12,6 @@ std::string select_messages(std::string_view where) {
 constexpr std::string_view not_deleted =
     " AND NOT EXISTS (SELECT 1 FROM deleted_messages d WHERE d.user_id = ?3 AND "
     "d.message_id = messages.id)";
-
-message_record read_message(const statement& row) {
-  message_record m;
-  m.id = row.integer(0);
-  m.uid = row.text(1);
-  m.type = static_cast<conversation_type>(row.integer(2));
-  m.conversation_key = row.text(3);
-  m.sender_id = row.text(4);
-  m.target_id = row.text(5);
-  m.message_type = row.text(6);
-  m.content = row.text(7);
-  m.sent_time = row.integer(8);
-  if (!row.is_null(9)) m.client_id = row.text(9);
-  m.is_counted = row.integer(10) != 0;
-  m.is_recalled = row.integer(11) != 0;
-  m.mentions_all = row.integer(12) != 0;
-  m.mentioned_ids = row.text(13);
-  m.is_system = row.integer(14) != 0;
-  return m;
-}
 
 }  // namespace
 

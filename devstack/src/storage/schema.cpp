@@ -1,5 +1,7 @@
 #include "storage/schema.hpp"
 
+#include "storage/message_search.hpp"
+
 namespace velmora::devstack {
 
 namespace {
@@ -142,6 +144,7 @@ CREATE INDEX IF NOT EXISTS uploads_user ON uploads(user_id);
 )sql");
   add_column_if_missing(db, "messages", "is_system", "INTEGER NOT NULL DEFAULT 0");
   add_column_if_missing(db, "sessions", "paired_digest", "TEXT");
+  message_search::create(db);
 }
 
 }  // namespace velmora::devstack

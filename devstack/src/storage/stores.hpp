@@ -6,6 +6,7 @@
 #include "storage/database.hpp"
 #include "storage/event_store.hpp"
 #include "storage/group_store.hpp"
+#include "storage/message_search.hpp"
 #include "storage/message_store.hpp"
 #include "storage/session_store.hpp"
 #include "storage/upload_store.hpp"
@@ -22,6 +23,7 @@ struct stores {
   session_store sessions{db};
   group_store groups{db};
   message_store messages{db};
+  message_search search{db};
   conversation_store conversations{db};
   event_store events{db};
   upload_store uploads{db};
