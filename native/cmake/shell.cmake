@@ -82,6 +82,7 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/upload_scheme.cpp
   ${_shell_dir}/src/shell/linux/automation.cpp
   ${_shell_dir}/src/shell/linux/desktop_attention_gtk.cpp
+  ${_shell_dir}/src/shell/linux/private_folder.cpp
   ${_shell_dir}/src/shell/desktop_attention.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
   ${_shell_dir}/src/shell/pasted_image.cpp
@@ -109,6 +110,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/pasted_image_test.cpp
     ${_shell_dir}/tests/shell/upload_route_test.cpp
     ${_shell_dir}/tests/shell/desktop_attention_test.cpp
+    ${_shell_dir}/tests/shell/private_folder_test.cpp
     ${_shell_dir}/tests/shell/private_origin_test.cpp
     ${_shell_dir}/tests/shell/app_context_test.cpp
     ${_shell_dir}/tests/shell/startup_failure_test.cpp)

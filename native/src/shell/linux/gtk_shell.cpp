@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "shell/linux/file_transfer.hpp"
 #include "shell/linux/main_thread.hpp"
 #include "shell/linux/navigation_guard.hpp"
+#include "shell/linux/private_folder.hpp"
 #include "shell/linux/script_bridge.hpp"
 #include "shell/private_origin.hpp"
 #include "shell/shell.hpp"
@@ -21,16 +23,31 @@ namespace velmora::shell {
 namespace gtk {
 namespace {
 
-// The profile lives in the user's data and cache folders, the same on every run, so the
-// page's local storage survives a restart.
-WebKitWebContext* make_web_context() {
+// The webview's profile: local storage, caches and the other website data, in the user's data
+// and cache folders, the same on every run, so the page's local storage survives a restart.
+struct profile_folders {
+  std::filesystem::path data;
+  std::filesystem::path cache;
+};
+
+// The page keeps the session's token and cookie in local storage: only the user may enter the
+// folders. WebKit would create them, and its files, open to everyone (0755, 0644).
+profile_folders private_profile_folders() {
   const std::string product(settings::product_name);
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), product.c_str(), nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), product.c_str(), nullptr);
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
-  g_free(data_dir);
-  g_free(cache_dir);
+  profile_folders folders{std::filesystem::path(g_get_user_data_dir()) / product,
+                          std::filesystem::path(g_get_user_cache_dir()) / product};
+  for (const auto& folder : {folders.data, folders.cache}) {
+    if (auto made = make_private_folder(folder); !made) {
+      g_warning("the profile folder is not private: %s", made.error().c_str());
+    }
+  }
+  return folders;
+}
+
+WebKitWebContext* make_web_context(const profile_folders& folders) {
+  WebKitWebsiteDataManager* data_manager =
+      webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
+                                      "base-cache-directory", folders.cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   return context;
@@ -75,7 +92,8 @@ class gtk_shell final : public shell {
 
  private:
   void open_window() {
-    context_ = make_web_context();
+    profile_ = private_profile_folders();
+    context_ = make_web_context(profile_);
     register_asset_scheme(context_, scheme_source_);
 
     const bool is_automated = is_automation_requested();
@@ -115,6 +133,7 @@ class gtk_shell final : public shell {
   script_bridge bridge_;
   transfer_store transfers_;
   asset_scheme_source scheme_source_;
+  profile_folders profile_;
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<window_attention> attention_;
 };
