@@ -1,5 +1,5 @@
-import { createRouter, createWebHashHistory, type RouteLocationNormalized } from 'vue-router'
-import { getToken } from '@/utils/auth'
+import { START_LOCATION, createRouter, createWebHashHistory, type RouteLocationNormalized } from 'vue-router'
+import { getToken, isAutoSignIn } from '@/utils/auth'
 import { routes } from './routes'
 
 /** Sends a navigation that needs a session to the login screen when no IM token is stored; the token is not validated. */
@@ -8,8 +8,16 @@ export function authRedirect(to: RouteLocationNormalized): string | undefined {
   return requiresAuth && !getToken() ? '/' : undefined
 }
 
+/**
+ * At start, a user who ticked auto sign-in and still has a stored session skips the login
+ * screen; a session the server no longer knows then gets the re-login prompt (code 5001).
+ */
+export function autoSignInRedirect(to: RouteLocationNormalized, from: RouteLocationNormalized): string | undefined {
+  return from === START_LOCATION && to.path === '/' && isAutoSignIn() && getToken() ? '/Main' : undefined
+}
+
 export function createAppRouter() {
   const router = createRouter({ history: createWebHashHistory('/'), routes })
-  router.beforeEach((to) => authRedirect(to) ?? true)
+  router.beforeEach((to, from) => authRedirect(to) ?? autoSignInRedirect(to, from) ?? true)
   return router
 }

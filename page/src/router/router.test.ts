@@ -43,9 +43,22 @@ describe('routes and guard', () => {
     expect(router.currentRoute.value.name).toBe('Setting')
   })
 
-  it('shows the login screen on a fresh start even with a stored session', async () => {
-    localStorage.setItem('Admin-Token', 'tok')
+  it.each([
+    ['a stored session without auto sign-in', { 'Admin-Token': 'tok' }, 'Login'],
+    ['auto sign-in without a session', { 'velmora-auto-sign-in': '1' }, 'Login'],
+    ['auto sign-in with a stored session', { 'Admin-Token': 'tok', 'velmora-auto-sign-in': '1' }, 'Message'],
+  ])('starts with %s at %s', async (_case, stored, screen) => {
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value)
     const router = createAppRouter()
+    await router.push('/')
+    expect(router.currentRoute.value.name).toBe(screen)
+  })
+
+  it('skips the login screen only at start: going back to it later shows it', async () => {
+    localStorage.setItem('Admin-Token', 'tok')
+    localStorage.setItem('velmora-auto-sign-in', '1')
+    const router = createAppRouter()
+    await router.push('/')
     await router.push('/')
     expect(router.currentRoute.value.name).toBe('Login')
   })

@@ -1,11 +1,13 @@
-// The sign-in state kept in the webview's local storage. Nothing here removes a key:
-// there is no sign-out, and a later sign-in overwrites only what its way writes.
+// The sign-in state kept in the webview's local storage. A later sign-in overwrites only
+// what its way writes; signing out removes it all.
 
 const TOKEN_KEY = 'Admin-Token'
 const USER_ID_KEY = 'user-key'
 export const AUTH_COOKIE_KEY = 'rong_auth_cookie'
 const COOKIES_KEY = 'rong_auth_cookies'
 const PROCESSED_COOKIE_KEY = 'rong_processed_cookie'
+/** Set when the user ticked auto sign-in; only a flag, the session itself is the keys above. */
+const AUTO_SIGN_IN_KEY = 'velmora-auto-sign-in'
 
 function read(key: string): string | undefined {
   return localStorage.getItem(key) ?? undefined
@@ -49,4 +51,21 @@ export function getProcessedCookie(): string | undefined {
 
 export function setProcessedCookie(cookie: string): void {
   localStorage.setItem(PROCESSED_COOKIE_KEY, cookie)
+}
+
+/** A later start goes straight to the signed-in screens while the stored session lasts. */
+export function isAutoSignIn(): boolean {
+  return localStorage.getItem(AUTO_SIGN_IN_KEY) === '1'
+}
+
+export function setAutoSignIn(isOn: boolean): void {
+  if (isOn) localStorage.setItem(AUTO_SIGN_IN_KEY, '1')
+  else localStorage.removeItem(AUTO_SIGN_IN_KEY)
+}
+
+/** Forgets the signed-in session: token, user id, cookies and the auto sign-in flag. */
+export function clearSession(): void {
+  for (const key of [TOKEN_KEY, USER_ID_KEY, AUTH_COOKIE_KEY, COOKIES_KEY, PROCESSED_COOKIE_KEY, AUTO_SIGN_IN_KEY]) {
+    localStorage.removeItem(key)
+  }
 }

@@ -192,14 +192,16 @@ describe('the re-login prompt', () => {
     expect(isRelogin.show).toBe(false)
   })
 
-  it('cancelling clears the flag, reloads nothing and keeps the session keys', async () => {
+  it('cancelling clears the flag, reloads nothing and keeps the session keys, but no later start skips the login', async () => {
     localStorage.setItem('Admin-Token', 'tok')
+    localStorage.setItem('velmora-auto-sign-in', '1')
     vi.mocked(ElMessageBox.confirm).mockRejectedValue('cancel')
     invokeMock.mockResolvedValue(envelope(5001))
     await expect(get('/a')).rejects.toBe(SESSION_EXPIRED)
     await vi.waitFor(() => expect(isRelogin.show).toBe(false))
     expect(reloadAtRoot).not.toHaveBeenCalled()
     expect(localStorage.getItem('Admin-Token')).toBe('tok')
+    expect(localStorage.getItem('velmora-auto-sign-in')).toBeNull()
   })
 })
 

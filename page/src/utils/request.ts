@@ -6,7 +6,7 @@ import { decodeApiResponse, type ApiRequest, type HttpMethod } from '@/platform/
 import { isRecord } from '@/platform/decode'
 import { reloadAtRoot } from '@/platform/navigation'
 import { businessServerUrl } from '@/settings'
-import { AUTH_COOKIE_KEY, getAuth, getProcessedCookie, setAuth, setCookies } from './auth'
+import { AUTH_COOKIE_KEY, getAuth, getProcessedCookie, setAuth, setAutoSignIn, setCookies } from './auth'
 import errorCode from './errorCode'
 import { logDebug, logError } from './log'
 import { maskCookieText } from './mask'
@@ -138,7 +138,8 @@ export function sessionCookieHeader(): Record<string, string> {
   return { Cookie: processedCookie }
 }
 
-function buildApiRequest(config: RequestConfig): ApiRequest {
+/** The `api_request` record of a business call, with the session cookie; no handler runs. */
+export function buildApiRequest(config: RequestConfig): ApiRequest {
   const base = config.baseURL ?? defaults.baseURL
   const method = config.method ?? 'get'
   const headers = { ...defaults.headers, ...config.headers, ...sessionCookieHeader() }
@@ -230,6 +231,8 @@ function handleBusinessCode(envelope: BusinessEnvelope): Promise<BusinessEnvelop
       return Promise.resolve(envelope)
     case 5001:
       logDebug('5001')
+      // The stored session is dead: the next start must not skip the login screen with it.
+      setAutoSignIn(false)
       openReloginPrompt()
       return Promise.reject(SESSION_EXPIRED)
     case 500:

@@ -11,7 +11,7 @@ export function draftKey(userId: string, target: Target): string {
 export class DraftStore<Live> {
   private readonly live = new Map<string, Live>()
 
-  constructor(private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>) {}
+  constructor(private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem' | 'key' | 'length'>) {}
 
   /** Keeps the whole draft of a conversation that is left. */
   keep(key: string, draft: Live): void {
@@ -40,6 +40,21 @@ export class DraftStore<Live> {
       return this.storage.getItem(key) ?? ''
     } catch {
       return ''
+    }
+  }
+
+  /** Forgets every draft, kept and stored, of every user (signing out). */
+  clear(): void {
+    this.live.clear()
+    try {
+      const stored: string[] = []
+      for (let index = 0; index < this.storage.length; index += 1) {
+        const key = this.storage.key(index)
+        if (key?.startsWith(`${KEY_PREFIX}:`)) stored.push(key)
+      }
+      for (const key of stored) this.storage.removeItem(key)
+    } catch {
+      // A storage that refuses holds nothing we could remove.
     }
   }
 }

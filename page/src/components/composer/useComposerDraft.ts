@@ -24,6 +24,11 @@ export interface DraftSources {
 
 const drafts = new DraftStore<LiveDraft>(window.localStorage)
 
+/** Forgets every draft (the user signed out). */
+export function forgetAllDrafts(): void {
+  drafts.clear()
+}
+
 export function useComposerDraft(sources: DraftSources) {
   const { field, input, mentionedInfo, mentionAtPosition } = sources
 

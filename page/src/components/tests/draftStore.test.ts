@@ -8,6 +8,10 @@ function memoryStorage() {
     getItem: (key: string) => items.get(key) ?? null,
     setItem: (key: string, value: string) => void items.set(key, value),
     removeItem: (key: string) => void items.delete(key),
+    key: (index: number) => [...items.keys()][index] ?? null,
+    get length() {
+      return items.size
+    },
   }
 }
 
@@ -48,9 +52,26 @@ describe('draft store', () => {
         throw new Error('quota')
       },
       removeItem: () => {},
+      key: () => {
+        throw new Error('denied')
+      },
+      length: 1,
     }
     const store = new DraftStore<string>(refusing)
     expect(() => store.saveText('a', 'x')).not.toThrow()
     expect(store.loadText('a')).toBe('')
+    expect(() => store.clear()).not.toThrow()
+  })
+
+  it('forgets every draft on clear, and nothing else in the storage', () => {
+    const storage = memoryStorage()
+    storage.setItem('lang', 'en')
+    const store = new DraftStore<string>(storage)
+    store.saveText(draftKey('u1', group), 'one')
+    store.saveText(draftKey('u2', chat), 'two')
+    store.keep(draftKey('u1', group), 'live')
+    store.clear()
+    expect([...storage.items.keys()]).toEqual(['lang'])
+    expect(store.take(draftKey('u1', group))).toBeUndefined()
   })
 })

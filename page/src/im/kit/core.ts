@@ -173,6 +173,11 @@ export class KitCore {
     this.opening.close()
   }
 
+  /** Forgets the signed-out user's conversations, histories and waiting read marks. */
+  forgetUser(): void {
+    this.userSwitch.signOut()
+  }
+
   reloadConversations(): Promise<void> {
     return this.loading.reloadConversations()
   }

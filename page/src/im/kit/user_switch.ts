@@ -1,5 +1,6 @@
 // Follows the connection: a reconnect of the same user reloads the list; another user
-// signing in wipes everything the last one saw; a refused sign-in closes the conversation.
+// signing in, or the user signing out, wipes everything the last one saw; a refused
+// sign-in closes the conversation.
 import type { ConnectionStatus } from '../lib'
 import type { Loading } from './loading'
 import type { ReadMarks } from './read_marks'
@@ -26,6 +27,12 @@ export class UserSwitch {
     this.connectedUserId = userId
     const open = this.state.openConversation
     if (open) this.loading.loadIfEmpty(open)
+  }
+
+  /** The user signed out: nothing of theirs stays, and the next sign-in starts afresh. */
+  signOut(): void {
+    this.forgetUser()
+    this.connectedUserId = null
   }
 
   private forgetUser(): void {

@@ -68,6 +68,11 @@ export async function connect(token: string): Promise<ImResult<{ userId: string 
   return result
 }
 
+/** Ends the session with the service (the user signed out); pending sends fail. */
+export function disconnect(): void {
+  client?.disconnect()
+}
+
 /** The conversation with a target, also one without messages yet. Never rejects. */
 export function getConversation(target: Target): Promise<ImResult<Conversation>> {
   if (client === null) return Promise.resolve(notInitialised())

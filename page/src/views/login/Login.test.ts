@@ -5,6 +5,8 @@ import { apiRequestOf, envelope, reply } from '@/testing/fakeNative'
 import { mountAt } from '@/testing/mountApp'
 
 vi.mock('@/platform/invoke', () => ({ invoke: vi.fn() }))
+// A sign-in ends on the conversation screen; only the way there is under test.
+vi.mock('@/views/Message.vue', () => ({ default: { render: () => null } }))
 
 const invokeMock = vi.mocked(invoke)
 
@@ -40,6 +42,20 @@ describe('login screen', () => {
     await password.trigger('keyup', { key: 'Enter' })
     await flushPromises()
     expect(invokeMock).toHaveBeenCalledWith('login_api', { request: { region: '86', phone: '13800000000', password: 'pw' } })
+  })
+
+  it.each([
+    [true, '1'],
+    [false, null],
+  ])('with auto sign-in %s, a sign-in leaves the flag %j for the next start', async (isTicked, flag) => {
+    localStorage.setItem('velmora-auto-sign-in', '1')
+    invokeMock.mockResolvedValue(reply({ code: 200, result: { id: 'u1', token: 'tok' } }))
+    const { wrapper, router } = await mountAt('/')
+    if (isTicked) await wrapper.get('[data-test="auto-sign-in"] input').setValue(true)
+    await wrapper.get('[data-test="phone-submit"]').trigger('click')
+    await flushPromises()
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toMatch(/^\/Main/), { timeout: 10_000 })
+    expect(localStorage.getItem('velmora-auto-sign-in')).toBe(flag)
   })
 
   it('requests a new QR code on every click of the QR tab', async () => {

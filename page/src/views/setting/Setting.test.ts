@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { ElSelect } from 'element-plus'
+import { ElMessageBox, ElSelect, type MessageBoxData } from 'element-plus'
 import { invoke } from '@/platform/invoke'
 import { i18n } from '@/lang'
 import { loadNotificationSettings } from '@/notifications/settings'
-import { envelope, fakeApi } from '@/testing/fakeNative'
+import { apiRequestOf, envelope, fakeApi } from '@/testing/fakeNative'
 import { mountAt } from '@/testing/mountApp'
 
 vi.mock('@/platform/invoke', () => ({ invoke: vi.fn() }))
@@ -78,5 +78,44 @@ describe('settings screen', () => {
     expect(loadNotificationSettings('u1')).toEqual({ isEnabled: false, showPreview: false })
     expect(loadNotificationSettings('u2')).toEqual({ isEnabled: true, showPreview: true })
     expect(wrapper.get('[data-test="notifications-preview"]').classes()).toContain('is-disabled')
+  })
+
+  it('signs out after confirming: the server session ends, nothing of the user stays, the login screen shows', async () => {
+    const session = {
+      'Admin-Token': 'tok',
+      'user-key': 'u1',
+      rong_auth_cookie: 'tok',
+      rong_auth_cookies: '["rong_auth_cookie=abc; Path=/"]',
+      rong_processed_cookie: 'rong_auth_cookie=abc;01 Jan 2030 00:00:00 GMT;',
+      'velmora-auto-sign-in': '1',
+      'composer-draft:u1:1:u2': 'half a sentence',
+    }
+    for (const [key, value] of Object.entries(session)) localStorage.setItem(key, value)
+    localStorage.setItem('lang', 'zh')
+    // The server already forgot the session: its 5001 must not bring up the re-login prompt.
+    const logout = vi.fn(() => envelope(5001))
+    vi.mocked(invoke).mockImplementation(fakeApi({ '/user/u1': () => envelope(200, { nickname: 'Alice' }), '/user/logout': logout }))
+    const confirm = vi.spyOn(ElMessageBox, 'confirm').mockResolvedValue({ action: 'confirm' } as MessageBoxData)
+
+    const { wrapper, router } = await mountAt('/Main/Setting')
+    await wrapper.get('[data-test="sign-out"]').trigger('click')
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/'))
+
+    expect(logout).toHaveBeenCalledOnce()
+    const [request] = logout.mock.calls[0] as unknown as [ReturnType<typeof apiRequestOf>]
+    expect(request).toMatchObject({ method: 'post', headers: { Cookie: session.rong_processed_cookie } })
+    expect(confirm).toHaveBeenCalledOnce()
+    expect(Object.keys(session).filter((key) => localStorage.getItem(key) !== null)).toEqual([])
+    expect(localStorage.getItem('lang')).toBe('zh')
+  })
+
+  it('stays signed in when the user cancels', async () => {
+    vi.spyOn(ElMessageBox, 'confirm').mockRejectedValue('cancel')
+    const { wrapper, router } = await mountAt('/Main/Setting')
+    await wrapper.get('[data-test="sign-out"]').trigger('click')
+    await flushPromises()
+    expect(router.currentRoute.value.path).toBe('/Main/Setting')
+    expect(localStorage.getItem('Admin-Token')).toBe('tok')
+    expect(invoke).not.toHaveBeenCalledWith('api_request', expect.objectContaining({ request: expect.objectContaining({ url: expect.stringContaining('/user/logout') }) }))
   })
 })
