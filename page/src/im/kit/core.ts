@@ -14,12 +14,14 @@ import * as RongIMLib from '../lib'
 import {
   defineMessageClass,
   operations,
+  targetKey,
   type BaseMessage,
   type ConnectionStatus,
   type Conversation,
   type ImResult,
   type Message,
   type MessageClass,
+  type MessageSearch,
   type Target,
 } from '../lib'
 import { Actions } from './actions'
@@ -43,6 +45,9 @@ export type { KitChanges } from './state'
 
 /** The service refuses recalls after this long; the menu offers none later. */
 export const RECALL_PERIOD_MS = 120_000
+
+/** How far back (pages of 100) a found message is looked for in its conversation's history. */
+const FOUND_MESSAGE_MAX_PAGES = 100
 
 export class KitCore {
   private readonly state = new KitState()
@@ -166,6 +171,25 @@ export class KitCore {
     if (result.code !== 0 || !result.data) return result
     this.opening.select(result.data)
     return result
+  }
+
+  /** The user's messages holding a keyword, newest first. Never rejects. */
+  searchMessages(search: MessageSearch): Promise<ImResult<{ messages: Message[]; hasMore: boolean }>> {
+    const { client } = this.state
+    return client === null ? Promise.resolve(notInitialised()) : operations.searchMessages(client, search)
+  }
+
+  /**
+   * Opens the message's conversation with its history loaded back to the message, and asks
+   * the message list to show it. False when it cannot be shown (deleted, too far back, the
+   * user moved on). Never rejects.
+   */
+  async openAtMessage(message: Message): Promise<boolean> {
+    const opened = await this.selectConversation(message)
+    if (opened.code !== 0) return false
+    if (!(await this.loading.loadUntil(message, message.messageUId, FOUND_MESSAGE_MAX_PAGES))) return false
+    this.state.changes.emit('focus', { key: targetKey(message), messageUId: message.messageUId })
+    return true
   }
 
   /** Closes the open conversation (its list left the page): what arrives now counts as unread. */

@@ -3,6 +3,7 @@ export { kitCore, KitCore, RECALL_PERIOD_MS } from './core'
 export { CoreEvent } from './bus'
 export { mentionsUser } from './conversation_store'
 export { unreadTotal } from './unread'
+export { formatTime } from './elements/format'
 export { defineCustomElements, DisabledMessageContextMenu, ConversationListElement, MessageListElement } from './elements'
 export type { CustomMenuItem, ForwardProvider, ForwardTarget } from './elements'
 export type {

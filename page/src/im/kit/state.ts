@@ -16,6 +16,8 @@ export interface KitChanges extends Record<string, unknown> {
   messages: string
   open: Conversation | null
   status: ConnectionStatus
+  /** Show this message of the open conversation: scroll to it and mark it (a search found it). */
+  focus: { key: string; messageUId: string }
   /** A message from someone else arrived that is new to this client (pushed or caught up), after it was applied. */
   received: Message
 }

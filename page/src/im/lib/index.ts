@@ -18,6 +18,7 @@ export { newConversation, targetKey } from './records'
 export { newClientId } from './client'
 export type { ConnectionStatus, ImClient } from './client'
 export type { ImResult } from './result'
+export type { MessageSearch } from './operations'
 export { operations }
 
 export interface InitOption {

@@ -53,6 +53,21 @@ export async function getHistory(
   return fromAnswer(await client.request('getHistory', { ...target(of), ...page }), decodeHistoryPage)
 }
 
+/** What `searchMessages` looks for: a keyword, within one conversation or all of the user's. */
+export interface MessageSearch {
+  keyword: string
+  conversationType?: number
+  targetId?: string
+  /** Messages with a smaller messageId only (the next page). */
+  before?: number
+  count?: number
+}
+
+/** The user's messages holding the keyword, newest first, authorised like the history. */
+export async function searchMessages(client: ImClient, search: MessageSearch): Promise<ImResult<{ messages: Message[]; hasMore: boolean }>> {
+  return fromAnswer(await client.request('searchMessages', { ...search }), decodeHistoryPage)
+}
+
 export async function recallMessage(client: ImClient, messageUId: string): Promise<ImResult<Message>> {
   return fromAnswer(await client.request('recallMessage', { messageUId }), decodeMessageAnswer)
 }

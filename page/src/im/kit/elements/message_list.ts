@@ -14,6 +14,8 @@ import { installStyles } from './styles'
 import { showToast } from './toast'
 import { VirtualList } from './virtual_list'
 
+const FOUND_CLASS = 'vk-msg-found'
+
 export class MessageListElement extends HTMLElement {
   static observedAttributes = ['base-size']
   customMenu: CustomMenuItem<Message>[] = []
@@ -27,6 +29,8 @@ export class MessageListElement extends HTMLElement {
   private rowsByKey = new Map<string, MessageRow>()
   private readonly unsubscribers: (() => void)[] = []
   private openKey: string | null = null
+  /** The item a search found: marked until its mark has faded once. */
+  private foundKey: string | null = null
 
   constructor() {
     super()
@@ -40,7 +44,14 @@ export class MessageListElement extends HTMLElement {
       },
     }
     this.list = new VirtualList<MessageRow>(
-      { keyOf: (row) => row.item.key, render: (row) => renderMessage(row.item, context, row.time) },
+      {
+        keyOf: (row) => row.item.key,
+        render: (row) => {
+          const node = renderMessage(row.item, context, row.time)
+          if (row.item.key === this.foundKey) node.classList.add(FOUND_CLASS)
+          return node
+        },
+      },
       () => {
         const open = kitCore.currentConversation
         if (open) void kitCore.loadOlder(open)
@@ -48,6 +59,9 @@ export class MessageListElement extends HTMLElement {
     )
     this.list.viewport.addEventListener('click', (event) => this.onClick(event))
     this.list.viewport.addEventListener('contextmenu', (event) => this.onContextMenu(event))
+    this.list.viewport.addEventListener('animationend', (event) => {
+      if ((event.target as HTMLElement).classList.contains(FOUND_CLASS)) this.foundKey = null
+    })
   }
 
   /** Item nodes in the DOM now. */
@@ -63,6 +77,9 @@ export class MessageListElement extends HTMLElement {
       kitCore.changes.on('open', () => this.showOpen()),
       kitCore.changes.on('messages', (key) => {
         if (key === this.openKey) this.showItems(false)
+      }),
+      kitCore.changes.on('focus', ({ key, messageUId }) => {
+        if (key === this.openKey) this.showFound(messageUId)
       }),
       // Only names and portraits change what is drawn: news in other conversations must not
       // redraw this list (that would also drop the user's text selection).
@@ -91,6 +108,14 @@ export class MessageListElement extends HTMLElement {
     this.list.viewport.hidden = open === null
     this.updateHeader()
     this.showItems(true)
+  }
+
+  private showFound(messageUId: string): void {
+    const row = [...this.rowsByKey.values()].find((candidate) => candidate.item.message.messageUId === messageUId)
+    if (!row) return
+    this.foundKey = row.item.key
+    this.list.redraw()
+    this.list.scrollToKey(row.item.key)
   }
 
   private updateHeader(): void {

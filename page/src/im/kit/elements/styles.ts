@@ -34,6 +34,8 @@ message-list > .vk-empty[hidden] { display: none; }
 .vk-msg-hint.is-loading { top: calc(var(--vk-base) * 9.5); transform: translateX(-50%); background: #fff; border-radius: calc(var(--vk-base) * 2); padding: calc(var(--vk-base) * 0.5) calc(var(--vk-base) * 2); box-shadow: 0 1px 4px rgba(0,0,0,0.1); }
 .vk-msg-hint[hidden] { display: none; }
 .vk-time { text-align: center; color: #aaa; font-size: calc(var(--vk-base) * 1.83); padding: calc(var(--vk-base) * 1.5) 0 calc(var(--vk-base) * 0.5); }
+.vk-msg-found { animation: vk-found 3s ease-out; }
+@keyframes vk-found { 0%, 50% { background: rgba(255, 213, 79, 0.5); } 100% { background: transparent; } }
 .vk-msg { display: flex; gap: var(--vk-base); padding: var(--vk-base) calc(var(--vk-base) * 2); align-items: flex-start; }
 .vk-msg.is-own { flex-direction: row-reverse; }
 .vk-msg-avatar { width: calc(var(--vk-base) * 6); height: calc(var(--vk-base) * 6); }

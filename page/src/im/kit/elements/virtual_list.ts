@@ -77,6 +77,17 @@ export class VirtualList<T> {
     this.queueFrame()
   }
 
+  /** Scrolls the item into the middle of the view; false when it is not in the list. */
+  scrollToKey(key: string): boolean {
+    const index = this.items.findIndex((item) => this.source.keyOf(item) === key)
+    if (index < 0) return false
+    const middle = (this.offsets[index] + this.offsets[index + 1]) / 2
+    this.viewport.scrollTop = Math.max(0, middle - this.viewport.clientHeight / 2)
+    this.isStuckToBottom = this.isAtBottom()
+    this.draw()
+    return true
+  }
+
   scrollToBottom(): void {
     this.viewport.scrollTop = this.viewport.scrollHeight
     this.isStuckToBottom = true

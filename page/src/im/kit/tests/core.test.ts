@@ -55,6 +55,21 @@ describe('KitCore', () => {
     expect(received.mock.calls.map(([m]) => m.messageUId)).toEqual([(first as { message: Message }).message.messageUId])
   })
 
+  it('opens at a found message by paging back to it; a message no longer in the history is not found', async () => {
+    const history = Array.from({ length: 400 }, (_, i) => message({ messageUId: `h${i + 1}`, messageId: i + 1 }))
+    const { service, core } = await setup(history)
+    const focus = vi.fn()
+    core.changes.on('focus', focus)
+    expect(await core.openAtMessage(history[29])).toBe(true)
+    const pages = service.live?.frames.filter((f) => f.op === 'getHistory').map((f) => f.args.count)
+    // The 50 newest, then pages of 100 back to the one holding h30 (with 29 before it, no more needed).
+    expect(pages).toEqual([50, 100, 100, 100, 100])
+    expect(focus).toHaveBeenCalledExactlyOnceWith({ key: '1:u2', messageUId: 'h30' })
+
+    expect(await core.openAtMessage(message({ messageUId: 'gone', messageId: 999_999 }))).toBe(false)
+    expect(focus).toHaveBeenCalledOnce()
+  })
+
   it('counts unread messages of other conversations and clears them on opening', async () => {
     const { service, core } = await setup()
     service.addMessage({ targetId: 'u3' })

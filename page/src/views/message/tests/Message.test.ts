@@ -5,6 +5,9 @@ import * as RongIMLib from '@/im/lib'
 import { get } from '@/utils/request'
 import Message from '../../Message.vue'
 
+// The search above the list has tests of its own.
+vi.mock('@/views/message/search/ConversationSearch.vue', () => ({ default: { render: () => null } }))
+
 const query: Record<string, string> = {}
 vi.mock('vue-router', () => ({ useRoute: () => ({ query }) }))
 vi.mock('@/utils/request', () => ({ get: vi.fn(() => new Promise(() => {})) }))

@@ -9,6 +9,9 @@ import * as RongIMLib from '@/im/lib'
 import { get } from '@/utils/request'
 import Message from '../../Message.vue'
 
+// The search above the list has tests of its own.
+vi.mock('@/views/message/search/ConversationSearch.vue', () => ({ default: { render: () => null } }))
+
 const composerApi = { mentionAtPosition: 4, insertTextAtCursor: vi.fn(), setMentionedInfo: vi.fn() }
 const ComposerStub = defineComponent({
   emits: ['open-mention-dialog'],
