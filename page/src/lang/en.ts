@@ -103,6 +103,7 @@ export default {
     nickname: 'Nickname',
     avatar: 'Avatar',
     website: 'Web Site',
+    demos: 'Demos',
   },
   forgot: {
     title: 'Reset Password',
@@ -153,5 +154,16 @@ export default {
     signOut: 'Sign Out',
     signOutConfirm: 'You will need your password to sign in again. Sign out?',
     cancel: 'Cancel',
+  },
+  demos: {
+    WeChatDemo: 'Group chat window',
+    ImagePasteDemo: 'Image paste',
+    LayoutTestDemo: 'Layout test',
+    SendOptionsDemo: 'Send options',
+    ImageUploadDemo: 'Image upload',
+    SmartSendDemo: 'Smart send',
+    EmojiDemo: 'Emoji',
+    ImageViewerDemo: 'Image viewer',
+    ThumbnailDemo: 'Thumbnails',
   },
 }

@@ -10,11 +10,11 @@ function keysOf(catalogue: Record<string, Record<string, string>>): string[] {
 beforeEach(() => localStorage.clear())
 
 describe('catalogues', () => {
-  it('hold 146 Chinese and 132 English keys, English a subset', () => {
+  it('hold 156 Chinese and 142 English keys, English a subset', () => {
     const zhKeys = keysOf(zh)
     const enKeys = keysOf(en)
-    expect(zhKeys).toHaveLength(146)
-    expect(enKeys).toHaveLength(132)
+    expect(zhKeys).toHaveLength(156)
+    expect(enKeys).toHaveLength(142)
     expect(zhKeys).toEqual(expect.arrayContaining(enKeys))
   })
 

@@ -71,7 +71,8 @@ class ThumbnailWorker {
 
 const thumbnailWorker = new ThumbnailWorker()
 
-async function renderThumbnail(file: Blob, maxSide: number): Promise<Thumbnail> {
+/** The thumbnail with its figures, without log lines; fails like `generateThumbnail`. */
+export async function makeThumbnail(file: Blob, maxSide = THUMBNAIL_MAX_SIDE): Promise<Thumbnail> {
   const reply = await thumbnailWorker.render(file, maxSide)
   if (reply?.kind === 'done') return reply.thumbnail
   if (reply?.kind === 'failed') throw new Error(reply.message)
@@ -80,7 +81,7 @@ async function renderThumbnail(file: Blob, maxSide: number): Promise<Thumbnail> 
 
 /** The thumbnail as Base64 text; fails with "文件读取失败", "图片加载失败" or the drawing error. */
 export async function generateThumbnail(file: Blob, maxSide = THUMBNAIL_MAX_SIDE): Promise<string> {
-  const thumbnail = await renderThumbnail(file, maxSide)
+  const thumbnail = await makeThumbnail(file, maxSide)
   const kb = estimateKb(thumbnail.base64.length)
   logDebug('缩略图:', {
     original: `${thumbnail.sourceWidth}x${thumbnail.sourceHeight}`,

@@ -118,4 +118,22 @@ describe('settings screen', () => {
     expect(localStorage.getItem('Admin-Token')).toBe('tok')
     expect(invoke).not.toHaveBeenCalledWith('api_request', expect.objectContaining({ request: expect.objectContaining({ url: expect.stringContaining('/user/logout') }) }))
   })
+
+  it('links every demonstration screen from its card, which leads there', async () => {
+    const { wrapper, router } = await mountAt('/Main/Setting')
+    await flushPromises()
+    await wrapper.get('[data-test="setting-menu-demos"]').trigger('click')
+    await flushPromises()
+    const links = wrapper.findAll('[data-test^="setting-demo-"]')
+    expect(links.map((link) => link.attributes('href'))).toEqual(
+      ['WeChatDemo', 'ImagePasteDemo', 'LayoutTestDemo', 'SendOptionsDemo', 'ImageUploadDemo', 'SmartSendDemo', 'EmojiDemo', 'ImageViewerDemo', 'ThumbnailDemo'].map(
+        (name) => `#/Main/${name}`,
+      ),
+    )
+    expect(links[7].text()).toBe('图片查看器')
+    await links[7].trigger('click')
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/Main/ImageViewerDemo'), { timeout: 5000 })
+    // The demonstrations stay off the navigation bar.
+    expect(wrapper.findAll('[data-test^="nav-"]').map((entry) => entry.attributes('data-test'))).not.toContain('nav-ImageViewerDemo')
+  })
 })
