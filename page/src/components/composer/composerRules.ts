@@ -3,6 +3,7 @@ import { ConversationType, type Target } from '@/im/lib'
 import { isRecord } from '@/platform/decode'
 
 export const MUTED_TEXT = '您已被禁言，无法发送消息'
+export const GROUP_LOADING_TEXT = '正在加载群信息，请稍候...'
 
 /**
  * Muted: a group whose record says `isMute` (present, not null, not 0) and whose owner
@@ -16,24 +17,36 @@ export function isMutedIn(conversation: Target | null | undefined, groupInfo: un
   return !isOwner && mute !== undefined && mute !== null && mute !== 0
 }
 
-export function placeholderText(isMuted: boolean, hasConversation: boolean): string {
-  if (isMuted) return MUTED_TEXT
+/**
+ * Why the composer is closed, or null when it is open: muted, or a group whose record has
+ * not arrived yet, since until then nobody knows whether the user is muted there.
+ */
+export function lockText(conversation: Target | null | undefined, groupInfo: unknown, currentUserId: string | null | undefined): string | null {
+  if (conversation?.conversationType === ConversationType.GROUP && !(isRecord(groupInfo) && Object.keys(groupInfo).length > 0)) {
+    return GROUP_LOADING_TEXT
+  }
+  return isMutedIn(conversation, groupInfo, currentUserId) ? MUTED_TEXT : null
+}
+
+export function placeholderText(locked: string | null, hasConversation: boolean): string {
+  if (locked !== null) return locked
   return hasConversation ? '输入消息...' : '请先选择会话'
 }
 
 export interface SendState {
-  isMuted: boolean
+  /** Why sending is closed (`lockText`), or null. */
+  locked: string | null
   imageCount: number
   hasText: boolean
 }
 
-export function canSend({ isMuted, imageCount, hasText }: SendState): boolean {
-  return !isMuted && (hasText || imageCount > 0)
+export function canSend({ locked, imageCount, hasText }: SendState): boolean {
+  return locked === null && (hasText || imageCount > 0)
 }
 
 /** The send button's tooltip: what a send would do now. */
 export function sendTooltip(state: SendState): string {
-  if (state.isMuted) return MUTED_TEXT
+  if (state.locked !== null) return state.locked
   if (!canSend(state)) return '请输入内容'
   const parts: string[] = []
   if (state.imageCount > 0) parts.push(`${state.imageCount}张图片`)

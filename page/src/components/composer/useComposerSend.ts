@@ -13,7 +13,7 @@ import type { usePendingInput } from './usePendingInput'
 
 export interface ComposerSendSources {
   conversation(): Target | null
-  isMuted(): boolean
+  isLocked(): boolean
   referenceMessage(): QuotableMessage | null
   input: ReturnType<typeof usePendingInput>
   mentionedInfo: Ref<MentionedInfo | null>
@@ -57,7 +57,7 @@ export function useComposerSend(sources: ComposerSendSources) {
   /** The send algorithm; resolves when this send (and any before it) has finished. */
   function sendMessage(): Promise<void> {
     const target = sources.conversation()
-    if (!target || sources.isMuted()) return queue.then(() => {})
+    if (!target || sources.isLocked()) return queue.then(() => {})
     const snapshot = takeSnapshot(target)
     sources.input.clear()
     if (snapshot.images.length === 0 && snapshot.text === '') {

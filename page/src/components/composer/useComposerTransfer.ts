@@ -6,7 +6,7 @@ import { logDebug } from '@/utils/log'
 import { isImageFile, pasteAction } from './clipboard'
 
 export interface TransferSinks {
-  isMuted(): boolean
+  isLocked(): boolean
   addPendingImage(file: File): Promise<void>
   insertText(text: string): void
   sendFile(file: File): void
@@ -18,7 +18,7 @@ export function useComposerTransfer(sinks: TransferSinks) {
   const isDragOver = ref(false)
 
   function sendFileUnlessMuted(file: File): void {
-    if (sinks.isMuted()) return
+    if (sinks.isLocked()) return
     sinks.sendFile(file)
   }
 
@@ -32,7 +32,7 @@ export function useComposerTransfer(sinks: TransferSinks) {
         void sinks.addPendingImage(action.file)
         break
       case 'file':
-        if (sinks.isMuted()) break
+        if (sinks.isLocked()) break
         sinks.sendFile(action.file)
         ElMessage.success(FILE_DETECTED)
         break
@@ -62,7 +62,7 @@ export function useComposerTransfer(sinks: TransferSinks) {
       if (isImageFile(file)) {
         ElMessage.success('图片已添加到输入框')
         void sinks.addPendingImage(file)
-      } else if (!sinks.isMuted()) {
+      } else if (!sinks.isLocked()) {
         ElMessage.success(FILE_DETECTED)
         sinks.sendFile(file)
       }

@@ -13,6 +13,7 @@ vi.mock('../composer/mediaSending', () => ({ sendImageFile: vi.fn(async () => tr
 vi.mock('@/custom_service', () => ({ getUserProfile: vi.fn(async () => ({ name: 'Ann' })) }))
 
 const group: Target = { conversationType: 3, targetId: 'g1' }
+const loadedGroup = { id: 'g1', isMute: 0, creatorId: 'u9' }
 const chat: Target = { conversationType: 1, targetId: 'u2' }
 const stubs = {
   'el-tooltip': { props: ['content'], template: '<span class="tooltip" :data-tooltip="content"><slot /></span>' },
@@ -150,10 +151,29 @@ describe('CustomMessageEditor', () => {
     expect(sent).toHaveLength(isMuted ? 0 : 1)
   })
 
+  it('keeps a group closed until its record says whether the user is muted', async () => {
+    mountEditor({ conversation: group, groupInfo: {} })
+    expect(field().attributes('contenteditable')).toBe('false')
+    expect(field().attributes('data-placeholder')).toBe('正在加载群信息，请稍候...')
+    expect(wrapper!.find('[aria-label="表情"]').attributes('disabled')).toBeDefined()
+    const drop = new Event('drop', { cancelable: true }) as DragEvent
+    Object.defineProperty(drop, 'dataTransfer', { value: { files: [new File(['x'], 'a.txt', { type: 'text/plain' })] } })
+    wrapper!.find('.input-area').element.dispatchEvent(drop)
+    await type('too early')
+    await field().trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(sendFile).not.toHaveBeenCalled()
+    expect(sent).toHaveLength(0)
+
+    await wrapper!.setProps({ groupInfo: loadedGroup })
+    expect(field().attributes('contenteditable')).toBe('true')
+    expect(wrapper!.find('[aria-label="表情"]').attributes('disabled')).toBeUndefined()
+  })
+
   it('sends the mention record with the next text after the picker replaced the @', async () => {
     vi.useFakeTimers()
     try {
-      mountEditor({ conversation: group })
+      mountEditor({ conversation: group, groupInfo: loadedGroup })
       const text = document.createTextNode('hi @')
       field().element.append(text)
       document.getSelection()!.collapse(text, 4)
@@ -183,7 +203,7 @@ describe('CustomMessageEditor', () => {
     mountEditor()
     await pasteImage('a.png')
     await type('to u2')
-    await wrapper!.setProps({ conversation: group })
+    await wrapper!.setProps({ conversation: group, groupInfo: loadedGroup })
     expect(field().element.childNodes).toHaveLength(0)
     await type('to g1')
     await wrapper!.setProps({ conversation: chat })
@@ -191,7 +211,7 @@ describe('CustomMessageEditor', () => {
     expect(field().element.querySelectorAll('img')).toHaveLength(1)
     expect(tooltip()).toBe('发送1张图片 + 文字消息')
     wrapper!.unmount()
-    mountEditor({ conversation: group })
+    mountEditor({ conversation: group, groupInfo: loadedGroup })
     expect(field().text()).toBe('to g1')
   })
 
