@@ -54,8 +54,12 @@ describe('composer demonstration screens', () => {
     expect(window.curUser).toBe('u1')
   })
 
-  it('says plainly when no session is there for uploads', async () => {
+  it.each([
+    ['no session', null, '未找到登录会话'],
+    ['a session', 'rong_auth_cookie=abc;', '"demo_current_user"；文件服务器按当前登录会话记录上传者'],
+  ])('says under whom a paste is uploaded with %s', async (_, cookie, text) => {
+    if (cookie) localStorage.setItem('rong_processed_cookie', cookie)
     await editorOn('/Main/ImagePasteDemo')
-    expect(document.querySelector('[data-test="demo-upload-notice"]')?.textContent).toContain('未找到登录会话')
+    expect(document.querySelector('[data-test="demo-upload-notice"]')?.textContent).toContain(text)
   })
 })
