@@ -1,5 +1,6 @@
 # The page assets, the window shell and the `velmora` executable.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 find_package(nlohmann_json 3.11 REQUIRED)
@@ -77,6 +78,8 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/navigation_guard.cpp
   ${_shell_dir}/src/shell/linux/file_transfer.cpp
   ${_shell_dir}/src/shell/linux/clipboard_image.cpp
+  ${_shell_dir}/src/shell/linux/x11_clipboard.cpp
+  ${_shell_dir}/src/shell/linux/clipboard_offer.cpp
   ${_shell_dir}/src/shell/linux/content_reply.cpp
   ${_shell_dir}/src/shell/linux/screenshot_portal.cpp
   ${_shell_dir}/src/shell/linux/upload_scheme.cpp
@@ -88,7 +91,7 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/pasted_image.cpp
   ${_shell_dir}/src/shell/upload_route.cpp)
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(velmora_shell PUBLIC velmora_assets velmora_upload_staging PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK
+target_link_libraries(velmora_shell PUBLIC velmora_assets velmora_upload_staging PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK PkgConfig::XCB
                                                                   nlohmann_json::nlohmann_json velmora_common)
 velmora_set_warnings(velmora_shell)
 

@@ -7,8 +7,11 @@
 // window.__velmora.takeScreenshot() -> Promise<File | null>: a screenshot through the desktop.
 // window.__velmora.notify({ tag, title, body }), withdrawNotification(tag), setUnreadCount(count):
 // desktop notifications, the window title and the launcher badge; they never throw or wait.
+// window.__velmora.clipboardOffersImage() -> boolean: whether a paste would give an image.
 // window.__velmoraShell.deliverDrop(drop): called by the shell with files dropped on the window.
 // window.__velmoraShell.deliverPaste(files): called by the shell with the clipboard's image.
+// window.__velmoraShell.setClipboardOffersImage(offersImage): called by the shell when a page
+// has loaded and when the clipboard's offer changes.
 // window.__velmoraShell.deliverProgress(callId, sent, total): called by the shell while a call's
 // request body goes out.
 // window.__velmoraShell.deliverNotificationActivation(tag): called by the shell when the user
@@ -20,7 +23,6 @@
   // Taken now, so a page script replacing window.webkit later cannot redirect the calls.
   const channel = window.webkit.messageHandlers.velmora;
   const post = channel.postMessage.bind(channel);
-  const syntheticEvents = new WeakSet();
 
   async function ask(message) {
     const answer = await post(message);
@@ -146,29 +148,51 @@
     }
   }
 
-  function bytesOfBase64(text) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  // Decodes base64 `text` into `bytes` from `offset`; returns how many bytes it wrote.
+  function decodeBase64Into(text, bytes, offset) {
+    const target = bytes.subarray(offset);
+    if (target.setFromBase64) return target.setFromBase64(text).written;
     const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    if (binary.length > target.length) throw new Error('more content than announced');
+    for (let i = 0; i < binary.length; i += 1) target[i] = binary.charCodeAt(i);
+    return binary.length;
+  }
+
+  // The content of a file held in the shell's memory (such as a pasted image), asked of the
+  // shell a slice at a time: a fetch would stream it in 8 KiB pieces, each through both main
+  // loops. The first answer shows the shell's slice size; the rest are asked a few at a time
+  // (each answer is a step of both main loops, and a burst of them would stall the window),
+  // and every slice is decoded straight into one buffer: a Blob of many parts costs WebKit far
+  // more to build.
+  const slicesInFlight = 3;
+  async function inlineContentOf(link) {
+    const bytes = new Uint8Array(link.size);
+    const readSlice = async (offset) => {
+      const argument = JSON.stringify({ url: link.url, offset });
+      const text = await ask({ token, shellRequest: 'transfer-content', argument });
+      const written = decodeBase64Into(text, bytes, offset);
+      if (written === 0) throw new Error(`cannot read ${link.name}`);
+      return written;
+    };
+    if (link.size === 0) return bytes;
+    const sliceSize = await readSlice(0);
+    let nextOffset = sliceSize;
+    const readRest = async () => {
+      while (nextOffset < link.size) {
+        const offset = nextOffset;
+        nextOffset += sliceSize;
+        if ((await readSlice(offset)) !== Math.min(sliceSize, link.size - offset)) {
+          throw new Error(`cannot read ${link.name}`);
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: slicesInFlight }, readRest));
     return bytes;
   }
 
-  // links: [{ url, name, type, size, inline }] served by the shell on this origin. The content
-  // of an inline file (held in the shell's memory, such as a pasted image) comes in the
-  // shell's answers, a slice each; a fetch would stream it in 8 KiB pieces, for seconds.
+  // links: [{ url, name, type, size, inline }] served by the shell on this origin.
   async function contentOf(link) {
-    if (link.inline) {
-      const slices = [];
-      for (let offset = 0; offset < link.size; ) {
-        const argument = JSON.stringify({ url: link.url, offset });
-        const slice = bytesOfBase64(await ask({ token, shellRequest: 'transfer-content', argument }));
-        if (slice.length === 0) throw new Error(`cannot read ${link.name}`);
-        slices.push(slice);
-        offset += slice.length;
-      }
-      return new Blob(slices);
-    }
+    if (link.inline) return inlineContentOf(link);
     const response = await fetch(link.url);
     if (!response.ok) throw new Error(`cannot read ${link.name}`);
     return response.blob();
@@ -190,7 +214,6 @@
     if (event[property] !== transfer) {
       Object.defineProperty(event, property, { value: transfer, enumerable: true });
     }
-    syntheticEvents.add(event);
     return event;
   }
 
@@ -216,33 +239,55 @@
     target.dispatchEvent(withTransfer(new ClipboardEvent('paste', init), 'clipboardData', transfer));
   }
 
-  // The shell takes the paste keys itself when the clipboard holds an image (see
-  // file_transfer.cpp) and hands the image over here, for the focused element.
+  // The shell hands the clipboard's image over here, for the focused element.
   async function deliverPaste(links) {
     const files = await filesFrom(links);
     dispatchPaste(document.activeElement ?? document.body, files);
   }
 
-  // A paste that did not come through the keys (the context menu) and that WebKit can offer
-  // nothing for (an image gives it no types and no files) is stopped before any page handler
-  // sees it, and WebKit's default action, which would read the image a second time, is
-  // cancelled. The page gets one paste event instead, carrying the image the shell read.
-  async function pasteClipboardImage(target) {
-    const links = JSON.parse(await ask({ token, shellRequest: 'clipboard-image' }));
-    if (!links || links.length === 0 || !target.isConnected) return;
-    dispatchPaste(target, await filesFrom(links));
+  // The paste keys as WebKitGTK binds them.
+  const isPasteKey = (event) =>
+    !event.altKey &&
+    !event.metaKey &&
+    ((event.ctrlKey && !event.shiftKey && event.key.toLowerCase() === 'v') ||
+      (event.shiftKey && !event.ctrlKey && event.key === 'Insert'));
+
+  // Told by the shell once the page has loaded and whenever the clipboard's offer changes.
+  let clipboardOffersImage = false;
+  function setClipboardOffersImage(offersImage) {
+    clipboardOffersImage = offersImage === true;
   }
 
+  // Without an image on the clipboard the paste keys are WebKit's, as in any page. With one,
+  // the page still sees their keydown and may cancel it; if it does not, the shell pastes the
+  // image as one paste event (see file_transfer.cpp). WebKit's default action is cancelled at
+  // once, since it would ask the clipboard owner for the image while the shell reads it, so the
+  // event shows the page's own cancelling instead of ours. This listener is the window's first.
   window.addEventListener(
-    'paste',
+    'keydown',
     (event) => {
-      if (syntheticEvents.has(event)) return;
-      const data = event.clipboardData;
-      if (!data || data.types.length > 0) return;
+      if (!event.isTrusted || !clipboardOffersImage || !isPasteKey(event)) return;
       event.preventDefault();
-      event.stopImmediatePropagation();
-      const target = event.target instanceof Node ? event.target : document.body;
-      pasteClipboardImage(target).catch((error) => console.debug('clipboard image:', error));
+      let isCancelledByPage = false;
+      Object.defineProperties(event, {
+        defaultPrevented: { get: () => isCancelledByPage },
+        returnValue: {
+          get: () => !isCancelledByPage,
+          set: (value) => {
+            if (value === false) isCancelledByPage = true;
+          },
+        },
+        preventDefault: {
+          value: () => {
+            isCancelledByPage = true;
+          },
+        },
+      });
+      // After every handler has seen the event.
+      setTimeout(() => {
+        if (isCancelledByPage) return;
+        ask({ token, shellRequest: 'paste' }).catch((error) => console.debug('paste:', error));
+      });
     },
     true,
   );
@@ -308,11 +353,24 @@
   Object.defineProperty(
     window,
     '__velmora',
-    fixed({ invoke, takeScreenshot, notify, withdrawNotification, setUnreadCount }),
+    fixed({
+      invoke,
+      takeScreenshot,
+      notify,
+      withdrawNotification,
+      setUnreadCount,
+      clipboardOffersImage: () => clipboardOffersImage,
+    }),
   );
   Object.defineProperty(
     window,
     '__velmoraShell',
-    fixed({ deliverDrop, deliverPaste, deliverProgress, deliverNotificationActivation }),
+    fixed({
+      deliverDrop,
+      deliverPaste,
+      deliverProgress,
+      deliverNotificationActivation,
+      setClipboardOffersImage,
+    }),
   );
 })();

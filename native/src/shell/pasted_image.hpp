@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,9 @@ struct pasted_image_format {
   // formats are handed over byte for byte, as the owner served them.
   bool needs_png_conversion = false;
 };
+
+// A pasted image larger than this is refused rather than held in memory.
+inline constexpr std::size_t max_pasted_image_bytes = 256 * 1024 * 1024;
 
 // Thread: any. PNG first (what screenshot tools and browsers offer), then JPEG, GIF and WebP
 // as they are, then any other image format for conversion; nullopt when nothing is an image.

@@ -6,10 +6,12 @@
 // What bridge.js may ask of the shell itself, beside the product commands.
 namespace velmora::shell::shell_requests {
 
-// The clipboard's image, for a paste that reached the page without one; answered with the
-// page's description of the file (see describe_links) or null.
-inline constexpr std::string_view clipboard_image = "clipboard-image";
-// A screenshot the user takes through the desktop; answered as clipboard_image.
+// The user asked to paste an image (the paste keys, which the page saw and did not cancel):
+// the shell hands the clipboard's image to the page as one paste event, or runs WebKit's own
+// paste when there is none after all. Answered with null at once.
+inline constexpr std::string_view paste = "paste";
+// A screenshot the user takes through the desktop; answered with the page's description of
+// the file (see describe_links) or null.
 inline constexpr std::string_view screenshot = "screenshot";
 // A slice of the content of a file held in memory (described as "inline"): the argument is
 // JSON {url, offset}; answered with up to transfer_slice_size bytes from there, as base64.

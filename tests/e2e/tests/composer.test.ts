@@ -132,6 +132,8 @@ describe('composer: sending as a user does', () => {
       const previews = () => app.session.execute<number>("return document.querySelectorAll('.message-input .image-preview-container').length;");
       for (const [index, { file }] of pictures.entries()) {
         execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', file], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+        // The shell routes the paste keys by what the clipboard offers, once it has heard of it.
+        await waitUntil(() => app.session.execute<boolean>('return window.__velmora.clipboardOffersImage();'), 'the page to see the image on the clipboard');
         const { x, y } = await pointAt('.message-input');
         xdotool('mousemove', x, y, 'click', '1', 'key', 'ctrl+v');
         await waitUntil(async () => (await previews()) === index + 1, `preview ${index + 1} in the input`);

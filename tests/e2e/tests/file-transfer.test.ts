@@ -60,6 +60,15 @@ const recordTransfers = `
     seen.pending = false;
   };
   zone.addEventListener('paste', (event) => record(event, event.clipboardData));
+  // Keys as the page sees them; a page may cancel the paste keys.
+  window.__keys = [];
+  window.__cancelPasteKeys = false;
+  zone.addEventListener('keydown', (event) => {
+    if (['Control', 'Shift'].includes(event.key)) return;
+    if (window.__cancelPasteKeys) event.preventDefault();
+    window.__keys.push({ key: event.key, ctrl: event.ctrlKey, trusted: event.isTrusted,
+      prevented: event.defaultPrevented });
+  });
   zone.addEventListener('dragover', (event) => event.preventDefault());
   zone.addEventListener('drop', (event) => { event.preventDefault(); record(event, event.dataTransfer); });
   zone.focus();`;
@@ -84,6 +93,16 @@ async function pastesOnceFilesArrive(app: Velmora): Promise<SeenEvent[]> {
     'a paste carrying files',
   );
   return seen(app, 'paste');
+}
+
+// The shell tells the page what the clipboard offers when its owner changes.
+async function untilPageSeesClipboard(app: Velmora, offersImage: boolean): Promise<void> {
+  await waitUntil(
+    async () =>
+      (await app.session.execute<boolean>('return window.__velmora.clipboardOffersImage();')) ===
+      offersImage,
+    `the page to see ${offersImage ? 'an image' : 'no image'} on the clipboard`,
+  );
 }
 
 describe('file transfer into the page', () => {
@@ -161,6 +180,7 @@ describe('file transfer into the page', () => {
       app = await launchVelmora({ display, profile });
       await own(image);
       await waitUntil(clipboardOffersPng, 'the clipboard to offer image/png');
+      await untilPageSeesClipboard(app, true);
       await app.session.execute(recordTransfers);
       // Real keys, as a user presses them: the pointer over the window gives it the keyboard
       // (no window manager), the click focuses the zone.
@@ -170,6 +190,10 @@ describe('file transfer into the page', () => {
 
       const pastes = await pastesOnceFilesArrive(app);
       expect(pastes).toHaveLength(1);
+      // The keys reach the page as they were pressed, not cancelled by the shell.
+      expect(await app.session.execute('return window.__keys;')).toEqual([
+        { key: 'v', ctrl: true, trusted: true, prevented: false },
+      ]);
       const [file] = pastes[0].files;
       expect(pastes[0].files).toHaveLength(1);
       expect(file).toMatchObject({ name: 'image.png', type: 'image/png' });
@@ -189,6 +213,38 @@ describe('file transfer into the page', () => {
       expect(inserted).toBe(0);
     },
   );
+
+  it('pastes nothing when the page cancels the paste keys, and from the context menu as from the keys', async () => {
+    const image = bigImage();
+    app = await launchVelmora({ display, profile });
+    await owners[0].own(image);
+    await untilPageSeesClipboard(app, true);
+    await app.session.execute(recordTransfers);
+    const xdotool = (...args: string[]) => execFileSync('xdotool', args, { env: xEnv });
+    xdotool('mousemove', '400', '300', 'click', '1');
+    await app.session.execute('window.__cancelPasteKeys = true;');
+    xdotool('key', 'ctrl+v');
+    await waitUntil(
+      async () => (await app!.session.execute<unknown[]>('return window.__keys;')).length === 1,
+      'the cancelled keydown',
+    );
+    // Pastes run in the order they were asked for, so a paste from the cancelled keys would
+    // arrive before this one.
+    await app.session.execute('window.__cancelPasteKeys = false;');
+    xdotool('click', '3');
+    // The menu opens under the pointer; its Paste item answers to its mnemonic.
+    await waitUntil(() => {
+      xdotool('key', 'p');
+      return app!.session.execute<boolean>(
+        "return window.__seen.some((event) => event.kind === 'paste');",
+      );
+    }, 'a paste from the context menu');
+
+    const pastes = await pastesOnceFilesArrive(app);
+    expect(pastes).toHaveLength(1);
+    expect(pastes[0].files).toEqual([expect.objectContaining({ name: 'image.png', size: readFileSync(image).length })]);
+    expect(await app.session.execute('return window.__keys[0];')).toMatchObject({ key: 'v', prevented: true });
+  });
 
   const dragSource = path.join(path.dirname(velmoraExecutable()), 'velmora_drag_source');
   it('gives dropped files to a drop event at the drop point', async () => {

@@ -1,6 +1,7 @@
 #include "shell/linux/clipboard_image.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <exception>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/linux/x11_clipboard.hpp"
 #include "shell/pasted_image.hpp"
 
 namespace velmora::shell::gtk {
@@ -134,9 +136,62 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer pe
   }
 }
 
+// On X the whole read runs on a worker thread with its own connection: GTK would receive each
+// increment of a large image on the main loop, a round trip per 256 KiB piece, and the window
+// would stall meanwhile. The main thread only takes the finished file.
+struct x11_read {
+  clipboard_image_done done;
+  std::string display_name;
+  std::optional<transfer_file> file;
+};
+
+void run_x11_read(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
+  auto* job = static_cast<x11_read*>(data);
+  try {
+    auto read = read_x11_clipboard_image(job->display_name, max_pasted_image_bytes);
+    if (!read) {
+      g_warning("reading the clipboard image failed: %s", read.error().c_str());
+      return;
+    }
+    if (!*read) return;
+    auto& payload = **read;
+    if (!payload.format.needs_png_conversion) {
+      job->file = as_transfer_file(payload.format, std::move(payload.bytes));
+    } else if (auto png = convert_to_png(payload.bytes)) {
+      job->file = as_transfer_file(payload.format, std::move(*png));
+    }
+  } catch (const std::exception& error) {
+    g_warning("reading the clipboard image failed: %s", error.what());
+  }
+}
+
+void on_x11_read(GObject*, GAsyncResult* result, gpointer) noexcept {
+  auto* job = static_cast<x11_read*>(g_task_get_task_data(G_TASK(result)));
+  try {
+    job->done(std::move(job->file));
+  } catch (const std::exception& error) {
+    g_warning("handing the clipboard image over failed: %s", error.what());
+  }
+}
+
+void read_on_x11_worker(const char* display_name, clipboard_image_done done) {
+  auto job = std::make_unique<x11_read>(x11_read{std::move(done), display_name, {}});
+  GTask* task = g_task_new(nullptr, nullptr, on_x11_read, nullptr);
+  g_task_set_task_data(task, job.release(),
+                       [](gpointer data) noexcept { delete static_cast<x11_read*>(data); });
+  g_task_run_in_thread(task, run_x11_read);
+  g_object_unref(task);
+}
+
 }  // namespace
 
 void read_clipboard_image(clipboard_image_done done) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display)) {
+    read_on_x11_worker(gdk_display_get_name(display), std::move(done));
+    return;
+  }
+  // Elsewhere (Wayland) through GTK, which receives the transfer on the main loop.
   auto read = std::make_unique<clipboard_read>(clipboard_read{std::move(done), {}});
   gtk_clipboard_request_targets(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), on_targets,
                                 read.release());

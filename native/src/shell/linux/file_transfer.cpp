@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/linux/clipboard_image.hpp"
+#include "shell/linux/clipboard_offer.hpp"
 #include "shell/linux/content_reply.hpp"
 #include "shell/linux/screenshot_portal.hpp"
 #include "shell/shell_requests.hpp"
@@ -23,9 +24,9 @@ namespace {
 struct transfer_context {
   script_bridge* bridge;
   transfer_store* store;
-  // Paste keys pressed and not yet handled; handled one after the other, so that the shell
-  // never runs two clipboard transfers at once either.
-  int queued_pastes;
+  clipboard_offer clipboard;
+  // Pastes asked for and not yet handled, the one running included.
+  int queued_pastes = 0;
 };
 
 std::optional<transfer_file> describe_local_file(const char* uri) {
@@ -112,31 +113,6 @@ void reply_with_content(const transfer_store& store, std::string_view argument, 
                     shell_requests::transfer_slice_size, std::move(reply));
 }
 
-// Requests that bridge.js makes of the shell for the page: the clipboard's image when a paste
-// reaches the page without one, a screenshot taken through the desktop, and the content of
-// a file held in memory.
-void on_shell_request(const transfer_context& target, std::string_view kind,
-                      std::string_view argument, call_reply reply) {
-  auto answer = [store = target.store, reply](std::optional<transfer_file> file) {
-    reply_with_file(*store, std::move(file), reply);
-  };
-  if (kind == shell_requests::clipboard_image) {
-    read_clipboard_image(std::move(answer));
-  } else if (kind == shell_requests::screenshot) {
-    take_screenshot(target.bridge->view(), std::move(answer));
-  } else {
-    reply_with_content(*target.store, argument, std::move(reply));
-  }
-}
-
-// WebKitGTK's paste bindings.
-bool is_paste_shortcut(const GdkEventKey& key) {
-  const auto modifiers = key.state & gtk_accelerator_get_default_mod_mask();
-  const guint keyval = gdk_keyval_to_lower(key.keyval);
-  return (modifiers == GDK_CONTROL_MASK && keyval == GDK_KEY_v) ||
-         (modifiers == GDK_SHIFT_MASK && (keyval == GDK_KEY_Insert || keyval == GDK_KEY_KP_Insert));
-}
-
 void deliver_paste(const transfer_context& target, std::optional<transfer_file> image) {
   WebKitWebView* view = target.bridge->view();
   if (!image) {
@@ -151,50 +127,136 @@ void deliver_paste(const transfer_context& target, std::optional<transfer_file> 
 }
 
 // An image on the clipboard becomes one paste event carrying it; anything else goes to
-// WebKit's own paste, as if the keys had reached it.
-void paste_clipboard(transfer_context* target) {
+// WebKit's own paste. Pastes asked for while one runs are handled one after the other, so
+// that the shell never runs two clipboard transfers at once either.
+//
+// WebKit's own paste asks the clipboard owner several small questions while it runs. Asked
+// during a large image's transfer (which comes in increments), they confuse simple owners:
+// xclip serves one transfer at a time and drops other requests, so WebKit waited 30 s for an
+// answer and the page froze. So every paste the user asks for (the paste keys, which bridge.js
+// takes over once the page has seen them, and the context menu) comes here, and the image is
+// read with nothing else asking.
+void run_queued_pastes(transfer_context* target) {
   read_clipboard_image([target](std::optional<transfer_file> image) {
     try {
       deliver_paste(*target, std::move(image));
     } catch (const std::exception& error) {
       g_warning("pasting the clipboard failed: %s", error.what());
     }
-    if (--target->queued_pastes > 0) paste_clipboard(target);
+    if (--target->queued_pastes > 0) run_queued_pastes(target);
   });
 }
 
-// WebKit's own paste asks the clipboard owner several small questions while it runs. Asked
-// during a large image's transfer (which comes in increments), they confuse simple owners:
-// xclip serves one transfer at a time and drops other requests, so WebKit waited 30 s for an
-// answer and the page froze. So the shell takes the paste keys itself and reads the image
-// with nothing else asking.
-gboolean on_key_press(GtkWidget*, GdkEventKey* key, gpointer context) noexcept {
-  if (!is_paste_shortcut(*key)) return FALSE;
-  auto* target = static_cast<transfer_context*>(context);
-  if (++target->queued_pastes > 1) return TRUE;
+void paste_clipboard(transfer_context* target) {
+  if (++target->queued_pastes > 1) return;
   try {
-    paste_clipboard(target);
+    run_queued_pastes(target);
   } catch (const std::exception& error) {
     g_warning("pasting the clipboard failed: %s", error.what());
     target->queued_pastes = 0;
   }
-  return TRUE;
+}
+
+// Requests that bridge.js makes of the shell for the page: a paste the user asked for with the
+// keys, a screenshot taken through the desktop, and
+// the content of a file held in memory.
+void on_shell_request(transfer_context* target, std::string_view kind, std::string_view argument,
+                      call_reply reply) {
+  if (kind == shell_requests::paste) {
+    paste_clipboard(target);
+    reply({true, "null"});
+  } else if (kind == shell_requests::screenshot) {
+    take_screenshot(target->bridge->view(),
+                    [store = target->store, reply](std::optional<transfer_file> file) {
+                      reply_with_file(*store, std::move(file), reply);
+                    });
+  } else if (kind == shell_requests::transfer_content) {
+    reply_with_content(*target->store, argument, std::move(reply));
+  } else {
+    reply({false, "unknown shell request"});
+  }
+}
+
+void on_paste_activated(GSimpleAction*, GVariant*, gpointer context) noexcept {
+  try {
+    paste_clipboard(static_cast<transfer_context*>(context));
+  } catch (const std::exception& error) {
+    g_warning("pasting the clipboard failed: %s", error.what());
+  }
+}
+
+// WebKit's label for its own Paste item, in the user's language.
+std::string paste_label(WebKitContextMenuItem* item) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkAction* action = webkit_context_menu_item_get_action(item);
+  const char* label = action != nullptr ? gtk_action_get_label(action) : nullptr;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return label != nullptr ? label : "_Paste";
+}
+
+// With an image on the clipboard, the context menu's Paste takes the same path as the paste
+// keys: WebKit's own would ask the owner for the image while the shell reads it.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                         gpointer context) noexcept {
+  try {
+    if (!static_cast<transfer_context*>(context)->clipboard.offers_image()) return FALSE;
+    guint position = 0;
+    for (GList* entry = webkit_context_menu_get_items(menu); entry != nullptr;
+         entry = entry->next, ++position) {
+      auto* item = WEBKIT_CONTEXT_MENU_ITEM(entry->data);
+      if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_PASTE) {
+        continue;
+      }
+      GSimpleAction* action = g_simple_action_new("velmora-paste", nullptr);
+      g_signal_connect(action, "activate", G_CALLBACK(on_paste_activated), context);
+      WebKitContextMenuItem* replacement = webkit_context_menu_item_new_from_gaction(
+          G_ACTION(action), paste_label(item).c_str(), nullptr);
+      g_object_unref(action);  // the item holds it now
+      webkit_context_menu_remove(menu, item);
+      webkit_context_menu_insert(menu, replacement, static_cast<gint>(position));
+      break;
+    }
+  } catch (const std::exception& error) {
+    g_warning("preparing the context menu failed: %s", error.what());
+  }
+  return FALSE;
+}
+
+void tell_clipboard_offer(WebKitWebView* view, bool offers_image) {
+  script_bridge::run_in_page(view, std::string("window.__velmoraShell && "
+                                               "window.__velmoraShell.setClipboardOffersImage(") +
+                                       (offers_image ? "true" : "false") + ");");
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer context) noexcept {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  try {
+    tell_clipboard_offer(view, static_cast<transfer_context*>(context)->clipboard.offers_image());
+  } catch (const std::exception& error) {
+    g_warning("telling the page about the clipboard failed: %s", error.what());
+  }
 }
 
 }  // namespace
 
 void install_file_transfer(WebKitWebView* view, script_bridge& bridge, transfer_store& store) {
-  auto* context = g_new(transfer_context, 1);
-  *context = {&bridge, &store, 0};
-  g_object_set_data_full(G_OBJECT(view), "velmora-transfer-context", context, g_free);
+  // bridge.js routes the paste keys by what the clipboard offers: told whenever that changes
+  // and whenever a page has loaded.
+  auto* context = new transfer_context{&bridge, &store, clipboard_offer([view](bool offers_image) {
+                                         tell_clipboard_offer(view, offers_image);
+                                       })};
+  g_object_set_data_full(
+      G_OBJECT(view), "velmora-transfer-context", context,
+      [](gpointer data) noexcept { delete static_cast<transfer_context*>(data); });
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), context);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), context);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), context);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), context);
   const auto handler = [context](std::string_view kind, std::string_view argument,
                                  call_reply reply) {
-    on_shell_request(*context, kind, argument, std::move(reply));
+    on_shell_request(context, kind, argument, std::move(reply));
   };
-  for (const auto kind : {shell_requests::clipboard_image, shell_requests::screenshot,
-                          shell_requests::transfer_content}) {
+  for (const auto kind :
+       {shell_requests::paste, shell_requests::screenshot, shell_requests::transfer_content}) {
     bridge.handle_shell_request(kind, handler);
   }
 }
