@@ -1,8 +1,14 @@
 // Pasting a large image: time from Ctrl+V (xdotool) to the File in the page's paste event,
 // against `xclip -o` of the same data from the same owner in the same run, and the longest
-// stall of the window meanwhile (the page's frame gaps and bridge round trips, which pass
-// through the shell's main loop), against the same stall measured for as long with nothing
-// pasted. Driven through the end-to-end harness (compiled by run.sh).
+// main-thread stall meanwhile, against the same stall measured for 1 s with nothing pasted.
+// A stall is measured two ways, each from the page, from the key press until 300 ms after the
+// paste event:
+// - frame gap: the longest time between two requestAnimationFrame callbacks; it grows when the
+//   web process's main thread is busy (decoding, building the File) or frames are not drawn;
+// - bridge round trip: the longest of back-to-back calls through the bridge (5 ms apart); each
+//   passes through the shell's main loop, so it grows when that loop is busy.
+// Each round gives its longest stall; the figures are the median and the largest over rounds.
+// Driven through the end-to-end harness (compiled by run.sh).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -77,10 +83,7 @@ try {
     const bytes = statSync(image).size;
     const xclipTimes = [];
     const pasteTimes = [];
-    let frameGap = 0;
-    let roundTrip = 0;
-    let idleFrameGap = 0;
-    let idleRoundTrip = 0;
+    const stalls = { frameGap: [], roundTrip: [], idleFrameGap: [], idleRoundTrip: [] };
     for (let round = 0; round < rounds; round += 1) {
       execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', image],
         { env, stdio: 'ignore' });
@@ -95,8 +98,8 @@ try {
       await app.session.execute(armPage);
       await new Promise((resolve) => setTimeout(resolve, 1000));
       const idle = await app.session.execute('return window.__pasteBench;');
-      idleFrameGap = Math.max(idleFrameGap, idle.frameGap);
-      idleRoundTrip = Math.max(idleRoundTrip, idle.roundTrip);
+      stalls.idleFrameGap.push(idle.frameGap);
+      stalls.idleRoundTrip.push(idle.roundTrip);
 
       await app.session.execute(armPage);
       const pressed = Date.now();
@@ -112,17 +115,20 @@ try {
       if (bench.size !== bytes) throw new Error(`the page got ${bench.size} bytes, not ${bytes}`);
       if (bench.events !== 1) throw new Error(`the page saw ${bench.events} paste events`);
       pasteTimes.push(bench.arrivedAt - pressed);
-      frameGap = Math.max(frameGap, bench.frameGap);
-      roundTrip = Math.max(roundTrip, bench.roundTrip);
+      stalls.frameGap.push(bench.frameGap);
+      stalls.roundTrip.push(bench.roundTrip);
     }
     const paste = median(pasteTimes);
     const xclip = median(xclipTimes);
     console.log(`paste of a ${label} PNG (${bytes} bytes, median of ${rounds}): ` +
       `Ctrl+V to File ${paste} ms, xclip -o ${xclip.toFixed(1)} ms, ` +
       `ratio ${(paste / xclip).toFixed(2)}, goal ${(2 * xclip + 16.7).toFixed(1)} ms (2x xclip -o + one frame)`);
-    console.log(`  longest stall during the pastes: frame gap ${frameGap.toFixed(1)} ms, ` +
-      `bridge round trip ${roundTrip.toFixed(1)} ms; for 1 s before each paste, idle: ` +
-      `frame gap ${idleFrameGap.toFixed(1)} ms, bridge round trip ${idleRoundTrip.toFixed(1)} ms`);
+    const stall = (values) =>
+      `median ${median(values).toFixed(1)} ms, largest ${Math.max(...values).toFixed(1)} ms`;
+    console.log(`  longest main-thread stall per paste: frame gap ${stall(stalls.frameGap)}; ` +
+      `bridge round trip ${stall(stalls.roundTrip)}`);
+    console.log(`  the same for 1 s before each paste, idle: frame gap ${stall(stalls.idleFrameGap)}; ` +
+      `bridge round trip ${stall(stalls.idleRoundTrip)}`);
   }
 } finally {
   await app.close();
