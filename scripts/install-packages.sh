@@ -20,8 +20,9 @@ packages=(
   # package checks: Debian's package checker, the desktop-entry and AppStream validators,
   # and the manual-page formatter that lintian runs
   lintian desktop-file-utils appstream man-db
-  # benchmarks: a child's own peak memory (/usr/bin/time)
-  time
+  # benchmarks: a child's own peak memory (/usr/bin/time); libjpeg-turbo's djpeg and cjpeg as
+  # the thumbnail baseline
+  time libjpeg-turbo-progs
 )
 
 export DEBIAN_FRONTEND=noninteractive
