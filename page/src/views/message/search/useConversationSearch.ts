@@ -1,7 +1,7 @@
 // The search above the conversation list: conversations by name, contacts and groups from
 // the business server, and the user's messages at the IM service, newest first. Only the
 // answers to the latest query are shown.
-import { computed, onScopeDispose, ref, watch } from 'vue'
+import { computed, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import { kitCore } from '@/im/kit'
 import type { Conversation, Message, Target } from '@/im/lib'
 import { logError } from '@/utils/log'
@@ -46,7 +46,9 @@ export function useConversationSearch() {
   const keyword = computed(() => query.value.trim().slice(0, MAX_KEYWORD_LENGTH))
   const friends = ref<Contact[]>([])
   const groups = ref<Contact[]>([])
-  const messageResults = ref<MessageResults>(noMessages())
+  // Shallow: the messages go back to the kit as they came, not as reactive proxies (the
+  // kit's display hooks clone their content, which a proxy refuses).
+  const messageResults = shallowRef<MessageResults>(noMessages())
   /** Profiles arriving change the names the conversations are found by. */
   const profilesVersion = ref(0)
   let areContactsLoaded = false

@@ -74,7 +74,8 @@ describe('conversation search', () => {
     await wrapper.get('input[data-test="conversation-search"]').setValue('keyword')
     await vi.waitFor(() => expect(texts(wrapper, 'search-message')).toHaveLength(1))
     await wrapper.get('[data-test="search-message"]').trigger('click')
-    expect(openAt).toHaveBeenCalledWith(hit)
+    // The kit gets the message itself, not a reactive proxy (its display hooks clone the content).
+    expect(openAt.mock.calls[0][0]).toBe(hit)
     expect(wrapper.find('[data-test="search-results"]').exists()).toBe(false)
 
     await wrapper.get('input[data-test="conversation-search"]').setValue('zoe')
