@@ -71,11 +71,8 @@ export class ReadMarks {
   private newestShown(target: Target): number | null {
     const latest = this.state.conversations.get(target)?.latestMessage
     if (latest && latest.messageUId !== '') return latest.sentTime
-    const stored = this.state
-      .history(target)
-      ?.items()
-      .filter((item) => item.message.messageUId !== '')
-      .at(-1)
-    return stored?.message.sentTime ?? null
+    const items = this.state.history(target)?.items() ?? []
+    for (let i = items.length - 1; i >= 0; i -= 1) if (items[i].message.messageUId !== '') return items[i].message.sentTime
+    return null
   }
 }

@@ -4,11 +4,11 @@
 import { ConversationType, MessageType, targetKey, type Message } from '../../lib'
 import { kitCore } from '../core'
 import { CANCEL_CLASS, RESEND_CLASS } from './send_state'
-import type { HistoryItem } from '../history_store'
+import type { ConversationHistory, HistoryItem } from '../history_store'
 import { openContextMenu, type CustomMenuItem } from './context_menu'
 import { applyBaseSize, element, safeImageUrl, thumbnailUrl } from './dom'
 import { messageMenu, type ForwardProvider } from './message_menu'
-import { buildMessageRows, type MessageRow } from './message_rows'
+import { updateMessageRows, type MessageRow } from './message_rows'
 import { renderMessage, type MessageViewContext } from './message_view'
 import { installStyles } from './styles'
 import { showToast } from './toast'
@@ -26,7 +26,10 @@ export class MessageListElement extends HTMLElement {
   /** "Loading" over the top of the list while a page of history loads, or "no messages". */
   private readonly hint = element('div', 'vk-msg-hint')
   private readonly list: VirtualList<MessageRow>
-  private rowsByKey = new Map<string, MessageRow>()
+  /** The rows drawn, brought up to date from the history's first change since `shown`. */
+  private readonly rows: MessageRow[] = []
+  private shown: { history: ConversationHistory; revision: number } | null = null
+  private rowsMade = 0
   private readonly unsubscribers: (() => void)[] = []
   private openKey: string | null = null
   /** The item a search found: marked until its mark has faded once. */
@@ -67,6 +70,11 @@ export class MessageListElement extends HTMLElement {
   /** Item nodes in the DOM now. */
   get drawnCount(): number {
     return this.list.drawnCount
+  }
+
+  /** The work of keeping the list up to date so far: rows made and item places computed (for tests and benchmarks). */
+  get work(): { rowsMade: number; placed: number } {
+    return { rowsMade: this.rowsMade, placed: this.list.placedCount }
   }
 
   connectedCallback(): void {
@@ -130,14 +138,16 @@ export class MessageListElement extends HTMLElement {
   private showItems(toBottom: boolean): void {
     const open = kitCore.currentConversation
     const history = open ? kitCore.history(open) : undefined
-    const rows = buildMessageRows(history?.items() ?? [], this.rowsByKey)
-    this.rowsByKey = new Map(rows.map((row) => [row.item.key, row]))
-    this.list.setItems(rows, toBottom)
+    const isSameHistory = !toBottom && history !== undefined && this.shown?.history === history
+    const from = isSameHistory ? history.changedFrom(this.shown?.revision ?? 0) : 0
+    this.rowsMade += updateMessageRows(this.rows, history?.items() ?? [], from)
+    this.shown = history ? { history, revision: history.revision } : null
+    this.list.setItems(this.rows, toBottom, from)
     const isLoading = history?.isLoading === true
     this.hint.textContent = isLoading ? '加载中…' : '暂无消息'
     this.hint.classList.toggle('is-loading', isLoading)
     // An empty history that may still have more (a failed load) claims nothing.
-    this.hint.hidden = !history || (!isLoading && (rows.length > 0 || history.hasMore))
+    this.hint.hidden = !history || (!isLoading && (this.rows.length > 0 || history.hasMore))
   }
 
   private senderOf(message: Message) {
@@ -147,7 +157,7 @@ export class MessageListElement extends HTMLElement {
 
   private itemAt(event: Event): HistoryItem | undefined {
     const node = (event.target as HTMLElement | null)?.closest<HTMLElement>('[data-key]')
-    return node?.dataset.key ? this.rowsByKey.get(node.dataset.key)?.item : undefined
+    return node?.dataset.key ? this.list.drawnItem(node.dataset.key)?.item : undefined
   }
 
   private onClick(event: Event): void {

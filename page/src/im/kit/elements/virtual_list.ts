@@ -1,7 +1,9 @@
 // A vertical list that keeps only the items near the viewport in the DOM. Item heights
 // are measured once drawn and estimated before; the scroll position is anchored to an
 // item, so items added above (older pages) or measured late do not move the view, and a
-// list scrolled to the bottom stays there when items are added below.
+// list scrolled to the bottom stays there when items are added below. The places are
+// computed again only from the first item that changed, so adding one at the end costs the
+// same at any length.
 
 export interface VirtualListSource<T> {
   keyOf(item: T): string
@@ -16,8 +18,10 @@ export class VirtualList<T> {
   readonly viewport: HTMLElement
   private readonly spacer: HTMLElement
   private readonly window: HTMLElement
-  private items: T[] = []
+  private items: readonly T[] = []
+  /** offsets[i] is the top of item i; offsets[items.length] the total height. Grows by doubling. */
   private offsets = new Float64Array(1)
+  private placed = 0
   private readonly heights = new Map<string, number>()
   private readonly drawn = new Map<string, { item: T; node: HTMLElement; generation: number }>()
   private generation = 0
@@ -60,11 +64,24 @@ export class VirtualList<T> {
     return this.drawn.size
   }
 
-  /** Replaces the items; `toBottom` jumps to the newest (a conversation was opened). */
-  setItems(items: T[], toBottom = false): void {
+  /** How many times an item's place was computed, all layouts together (for tests and benchmarks). */
+  get placedCount(): number {
+    return this.placed
+  }
+
+  /** The drawn item with this key; a node the user points at is always drawn. */
+  drawnItem(key: string): T | undefined {
+    return this.drawn.get(key)?.item
+  }
+
+  /**
+   * Takes the items; the first `unchanged` are the same as before, in the same places.
+   * `toBottom` jumps to the newest (a conversation was opened).
+   */
+  setItems(items: readonly T[], toBottom = false, unchanged = 0): void {
     const anchor = toBottom ? null : this.anchor()
     this.items = items
-    this.layout()
+    this.layout(Math.min(unchanged, items.length))
     if (toBottom || this.isStuckToBottom || anchor === null) this.scrollToBottom()
     else this.restore(anchor)
     this.draw()
@@ -113,11 +130,17 @@ export class VirtualList<T> {
     return this.heights.get(this.source.keyOf(item)) ?? estimate
   }
 
-  private layout(): void {
-    const offsets = new Float64Array(this.items.length + 1)
-    for (let i = 0; i < this.items.length; i += 1) offsets[i + 1] = offsets[i] + this.heightOf(this.items[i])
-    this.offsets = offsets
-    this.spacer.style.height = `${offsets[this.items.length]}px`
+  /** Places the items from `from` on; those before keep their places. */
+  private layout(from: number): void {
+    const count = this.items.length
+    if (this.offsets.length < count + 1) {
+      const grown = new Float64Array(Math.max(count + 1, this.offsets.length * 2))
+      grown.set(this.offsets.subarray(0, from + 1))
+      this.offsets = grown
+    }
+    for (let i = from; i < count; i += 1) this.offsets[i + 1] = this.offsets[i] + this.heightOf(this.items[i])
+    this.placed += count - from
+    this.spacer.style.height = `${this.offsets[count]}px`
   }
 
   /** First item whose bottom edge lies below `y`. */
@@ -132,15 +155,17 @@ export class VirtualList<T> {
     return low
   }
 
-  private anchor(): { key: string; delta: number } | null {
+  private anchor(): { key: string; index: number; delta: number } | null {
     if (this.items.length === 0) return null
     const scrollTop = this.viewport.scrollTop
     const index = Math.min(this.indexAt(scrollTop), this.items.length - 1)
-    return { key: this.source.keyOf(this.items[index]), delta: scrollTop - this.offsets[index] }
+    return { key: this.source.keyOf(this.items[index]), index, delta: scrollTop - this.offsets[index] }
   }
 
-  private restore(anchor: { key: string; delta: number }): void {
-    const index = this.items.findIndex((item) => this.source.keyOf(item) === anchor.key)
+  private restore(anchor: { key: string; index: number; delta: number }): void {
+    // Usually the anchor is where it was (items came below it); else it is looked for.
+    const isInPlace = anchor.index < this.items.length && this.source.keyOf(this.items[anchor.index]) === anchor.key
+    const index = isInPlace ? anchor.index : this.items.findIndex((item) => this.source.keyOf(item) === anchor.key)
     if (index >= 0) this.viewport.scrollTop = this.offsets[index] + anchor.delta
   }
 
@@ -186,7 +211,7 @@ export class VirtualList<T> {
    * differ from what was assumed, lays out again around the same anchor.
    */
   private measure(first: number, nodes: HTMLElement[], fresh: Set<HTMLElement> | null): void {
-    let changed = false
+    let changedFrom = Number.POSITIVE_INFINITY
     nodes.forEach((node, i) => {
       if (fresh !== null && !fresh.has(node)) return
       const measured = node.offsetHeight
@@ -197,12 +222,12 @@ export class VirtualList<T> {
         this.heights.set(key, measured)
         this.measuredTotal += measured - (previous ?? 0)
         if (previous === undefined) this.measuredCount += 1
-        changed = true
+        changedFrom = Math.min(changedFrom, first + i)
       }
     })
-    if (!changed) return
+    if (changedFrom === Number.POSITIVE_INFINITY) return
     const anchor = this.isStuckToBottom ? null : this.anchor()
-    this.layout()
+    this.layout(changedFrom)
     this.placeWindow(first)
     if (anchor === null) this.scrollToBottom()
     else this.restore(anchor)

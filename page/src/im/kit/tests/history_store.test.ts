@@ -62,4 +62,32 @@ describe('ConversationHistory', () => {
     expect(h.items()).toEqual([])
     expect(prepare).toHaveBeenCalledOnce()
   })
+
+  it('tells a reader from where items() changed since the revision it saw', () => {
+    const { history: h } = history()
+    h.merge([1, 2, 3, 4].map((id) => message({ messageUId: `p${id}`, messageId: id * 10 })), 'history')
+    h.addOutgoing(message({ messageUId: '', clientId: 'c1', messageId: Number.MAX_SAFE_INTEGER, messageDirection: 1 }))
+    const cases: [string, () => void, number][] = [
+      ['a live message before the own send on its way', () => h.merge([message({ messageUId: 'p5', messageId: 50 })], 'live'), 4],
+      ['the own send failing', () => h.failOutgoing('c1'), 5],
+      ['an older message coming late', () => h.merge([message({ messageUId: 'p0', messageId: 5 })], 'live'), 0],
+      ['a recall in the middle', () => h.recall(message({ messageUId: 'p2', messageId: 20, isRecalled: true })), 2],
+      ['the own send stored', () => h.settleOutgoing('c1', message({ messageUId: 's1', clientId: 'c1', messageId: 60 })), 6],
+      ['a delete', () => h.remove(['p3']), 3],
+    ]
+    for (const [what, change, expected] of cases) {
+      const seen = [...h.items()]
+      const revision = h.revision
+      change()
+      const from = h.changedFrom(revision)
+      expect(from, what).toBe(expected)
+      // The reader's view before `from` is still right; from there it takes the new items.
+      expect([...seen.slice(0, from), ...h.items().slice(from)], what).toEqual(h.items())
+      expect(h.changedFrom(h.revision), what).toBe(h.items().length)
+    }
+    // A reader left far behind starts over.
+    const old = h.revision
+    for (let id = 100; id < 200; id += 1) h.merge([message({ messageUId: `x${id}`, messageId: id * 10 })], 'live')
+    expect(h.changedFrom(old)).toBe(0)
+  })
 })
