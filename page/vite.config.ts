@@ -2,10 +2,19 @@
 import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
+import Components from 'unplugin-vue-components/vite'
+import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
 import { emojiScriptPlugin } from './plugins/emojiScriptTag'
 
 export default defineConfig({
-  plugins: [vue(), emojiScriptPlugin()],
+  plugins: [
+    vue(),
+    // Each screen imports the UI library's components it uses, with their styles, so that the
+    // login screen loads only its own. Our own components are imported by hand. Tests install
+    // the library themselves where a screen needs it, and mock parts of it.
+    ...(process.env.VITEST ? [] : [Components({ resolvers: [ElementPlusResolver({ importStyle: 'css' })], dirs: [], dts: false })]),
+    emojiScriptPlugin(),
+  ],
   // Relative asset paths: the native host serves dist from its own private origin.
   base: './',
   // vue-i18n runs in composition mode only; dropping the legacy API keeps the bundle smaller.
@@ -20,12 +29,13 @@ export default defineConfig({
   build: {
     // The host document loads the entry as main.js; the native asset table embeds dist as is.
     rollupOptions: { output: { entryFileNames: 'main.js' } },
-    chunkSizeWarningLimit: 2048,
   },
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.ts', 'plugins/**/*.test.ts'],
     restoreMocks: true,
+    // Screens under test show texts in both languages, as after the user has chosen each.
+    setupFiles: ['src/testing/loadCatalogues.ts'],
     // Screens load lazily; on a busy shared machine the first load of a chunk can be slow.
     testTimeout: 15_000,
   },

@@ -1,10 +1,23 @@
 import { createApp } from 'vue'
-import ElementPlus from 'element-plus'
-import 'element-plus/dist/index.css'
+// Toasts, message boxes and notifications are called from scripts, where the component
+// resolver does not see them: their styles come here.
+import 'element-plus/es/components/message/style/css'
+import 'element-plus/es/components/message-box/style/css'
+import 'element-plus/es/components/notification/style/css'
 import App from './App.vue'
-import { defineCustomElements } from './im/kit'
-import { i18n } from './lang'
-import { createAppRouter } from './router'
+import { afterNextPaint, bootIm } from './im_boot'
+import { currentLanguage, i18n, loadLanguage } from './lang'
+import { createAppRouter, needsSession } from './router'
 
-defineCustomElements()
-createApp(App).use(ElementPlus).use(i18n).use(createAppRouter()).mount('#app')
+const router = createAppRouter()
+// Screens behind sign-in talk to the IM layer; by the time a user has signed in it is long set up.
+router.beforeEach(async (to) => {
+  if (needsSession(to)) await bootIm()
+})
+
+// Installing the router starts loading the first screen; the catalogue loads meanwhile.
+const app = createApp(App).use(i18n).use(router)
+void Promise.all([loadLanguage(currentLanguage()), router.isReady()]).then(() => {
+  app.mount('#app')
+  afterNextPaint(() => void bootIm())
+})

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import en from './en'
 import zh from './zh_CN'
-import { createTranslation, storedLanguage } from './index'
+import { createTranslation, loadLanguage, storedLanguage } from './index'
 
 function keysOf(catalogue: Record<string, Record<string, string>>): string[] {
   return Object.entries(catalogue).flatMap(([group, texts]) => Object.keys(texts).map((key) => `${group}.${key}`))
@@ -34,8 +34,19 @@ describe('catalogues', () => {
     ['zh', 'message.userInfo', '用户信息'],
     ['zh', 'no.such', 'no.such'],
     ['en', 'forgot.secondsToResend', ' seconds to resend'],
-  ] as const)('in %s, %s reads %j', (locale, key, text) => {
-    expect(createTranslation(locale).global.t(key)).toBe(text)
+  ] as const)('in %s, %s reads %j', async (locale, key, text) => {
+    const translation = createTranslation(locale)
+    await loadLanguage(locale, translation)
+    expect(translation.global.t(key)).toBe(text)
+  })
+
+  it('holds only the catalogues loaded, each loaded once', async () => {
+    const translation = createTranslation('en')
+    await loadLanguage('en', translation)
+    expect(translation.global.availableLocales).toEqual(['en'])
+    translation.global.mergeLocaleMessage('en', { extra: { kept: 'kept' } })
+    await loadLanguage('en', translation)
+    expect(translation.global.t('extra.kept')).toBe('kept')
   })
 
   it('falls back to English for a key missing in the current catalogue', () => {

@@ -2,10 +2,14 @@ import { START_LOCATION, createRouter, createWebHashHistory, type RouteLocationN
 import { getToken, isAutoSignIn } from '@/utils/auth'
 import { routes } from './routes'
 
+/** The screens behind sign-in. */
+export function needsSession(to: RouteLocationNormalized): boolean {
+  return to.matched.some((record) => record.meta.requiresAuth === true)
+}
+
 /** Sends a navigation that needs a session to the login screen when no IM token is stored; the token is not validated. */
 export function authRedirect(to: RouteLocationNormalized): string | undefined {
-  const requiresAuth = to.matched.some((record) => record.meta.requiresAuth === true)
-  return requiresAuth && !getToken() ? '/' : undefined
+  return needsSession(to) && !getToken() ? '/' : undefined
 }
 
 /**
