@@ -21,8 +21,8 @@ packages=(
   # and the manual-page formatter that lintian runs
   lintian desktop-file-utils appstream man-db
   # benchmarks: a child's own peak memory (/usr/bin/time); libjpeg-turbo's djpeg and cjpeg as
-  # the thumbnail baseline
-  time libjpeg-turbo-progs
+  # the thumbnail baseline; the start-up probe's X libraries
+  time libjpeg-turbo-progs libx11-dev libxdamage-dev
 )
 
 export DEBIAN_FRONTEND=noninteractive

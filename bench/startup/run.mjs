@@ -1,0 +1,146 @@
+// Drives the start-up probe over interleaved rounds and prints each program's figures with
+// their ratio to the bare webview measured in the same run; then the signed-in memory.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+
+const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
+const { startSessionBus } = await import(path.join(process.env.HARNESS_DIR, 'src/session_bus.js'));
+const steps = await import(path.join(process.env.HARNESS_DIR, 'tests/page-steps.js'));
+const rounds = Number(process.env.ROUNDS ?? 5);
+const restMs = Number(process.env.REST_MS ?? 3000);
+
+const sorted = (values) => [...values].sort((a, b) => a - b);
+const median = (values) => sorted(values)[Math.floor(values.length / 2)];
+const spread = (values, unit) => {
+  const ordered = sorted(values);
+  return `${median(values)} ${unit} (min ${ordered[0]}, max ${ordered[ordered.length - 1]})`;
+};
+const ratio = (value, base) => (value / base).toFixed(2);
+
+function installed(command) {
+  try {
+    return execFileSync('sh', ['-c', `command -v ${command}`]).toString().trim() || undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// Every program starts with a fresh profile, as on a first start after installing.
+function probe(display, binary) {
+  const profile = harness.makeProfile();
+  try {
+    const env = {
+      ...process.env,
+      DISPLAY: display,
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+      HOME: profile.dir,
+      XDG_DATA_HOME: path.join(profile.dir, 'data'),
+      XDG_CACHE_HOME: path.join(profile.dir, 'cache'),
+      XDG_CONFIG_HOME: path.join(profile.dir, 'config'),
+    };
+    const line = execFileSync(process.env.PROBE_EXE, [String(restMs), binary], { env }).toString();
+    return JSON.parse(line);
+  } finally {
+    profile.remove();
+  }
+}
+
+/** PSS (KiB) summed over the driven program's processes; the driver itself is not counted. */
+function drivenPss(profileDir) {
+  let total = 0;
+  for (const pid of harness.processesUsingProfile(profileDir)) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, 'latin1').trim() === 'WebKitWebDriver') continue;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'latin1');
+      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return total;
+}
+
+const rest = () => new Promise((resolve) => setTimeout(resolve, restMs));
+
+async function bareAtRest(display) {
+  const profile = harness.makeProfile();
+  const program = await harness.startDrivenProgram(process.env.BASELINE_EXE, { display, profile });
+  try {
+    await harness.waitUntil(
+      () => program.session.execute("return document.readyState === 'complete';"),
+      'the bare page',
+    );
+    await rest();
+    return drivenPss(profile.dir);
+  } finally {
+    await program.close();
+    profile.remove();
+  }
+}
+
+async function velmoraSignedIn(display) {
+  const profile = harness.makeProfile();
+  const app = await harness.launchVelmora({ display, profile });
+  try {
+    await steps.signInByPhone(app.session, '13800138001');
+    await app.session.waitFor('conversation-list .vk-conv-row');
+    await rest();
+    return drivenPss(profile.dir);
+  } finally {
+    await app.close();
+    profile.remove();
+  }
+}
+
+const programs = [
+  { name: 'B0 (bare webview)', binary: process.env.BASELINE_EXE },
+  { name: 'velmora', binary: process.env.VELMORA_EXE },
+  ...['telegram-desktop', 'nheko'].flatMap((name) => {
+    const binary = installed(name);
+    return binary ? [{ name, binary }] : [];
+  }),
+];
+
+// One private session bus for every program: without one, each GTK program waits for a bus of
+// its own and the accessibility daemons.
+const bus = await startSessionBus();
+process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+const xvfb = await harness.startXvfb();
+try {
+  const figures = new Map(programs.map((program) => [program.name, []]));
+  for (let round = 0; round < rounds; round += 1) {
+    for (const program of programs) figures.get(program.name).push(probe(xvfb.display, program.binary));
+  }
+  const of = (name, key) => figures.get(name).map((figure) => figure[key]);
+  const base = programs[0].name;
+  console.log(`== login screen: first non-flat frame and memory after ${restMs} ms at rest (${rounds} interleaved runs)`);
+  for (const { name } of programs) {
+    console.log(`${name}`);
+    console.log(`  first frame ${spread(of(name, 'firstFrameMs'), 'ms')}, ratio to B0 ${ratio(median(of(name, 'firstFrameMs')), median(of(base, 'firstFrameMs')))}`);
+    console.log(`  USS ${spread(of(name, 'ussKiB'), 'KiB')}, ratio to B0 ${ratio(median(of(name, 'ussKiB')), median(of(base, 'ussKiB')))}`);
+    console.log(`  PSS ${spread(of(name, 'pssKiB'), 'KiB')}, ratio to B0 ${ratio(median(of(name, 'pssKiB')), median(of(base, 'pssKiB')))}`);
+  }
+  for (const name of ['telegram-desktop', 'nheko']) {
+    if (!figures.has(name)) console.log(`${name}: not installed`);
+  }
+
+  const devstack = await harness.startDevstack();
+  try {
+    const bare = [];
+    const signedIn = [];
+    for (let round = 0; round < rounds; round += 1) {
+      bare.push(await bareAtRest(xvfb.display));
+      signedIn.push(await velmoraSignedIn(xvfb.display));
+    }
+    console.log(`== signed in, conversation list shown, ${restMs} ms at rest (${rounds} interleaved runs, driven by WebDriver)`);
+    console.log(`B0 PSS ${spread(bare, 'KiB')}`);
+    console.log(`velmora PSS ${spread(signedIn, 'KiB')}, ratio to B0 ${ratio(median(signedIn), median(bare))}`);
+  } finally {
+    await devstack.stop();
+  }
+} finally {
+  await xvfb.stop();
+  await bus.stop();
+}
