@@ -8,6 +8,7 @@ import { performance } from 'node:perf_hooks';
 
 const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
 const steps = await import(path.join(process.env.HARNESS_DIR, 'tests/page-steps.js'));
+const chat = await import(path.join(process.env.HARNESS_DIR, 'tests/im/chat-steps.js'));
 const { startSessionBus } = await import(path.join(process.env.HARNESS_DIR, 'src/session_bus.js'));
 const messages = Number(process.env.MESSAGES ?? 60);
 const appKey = process.env.IM_APP_KEY ?? 'velmoradev001';
@@ -95,8 +96,7 @@ try {
   await steps.signInByPhone(app.session, reader.phone);
   // A first message puts the conversation in the list; it is opened as a user opens it.
   await sendText('warm-up');
-  const row = `conversation-list .vk-conv-row[data-target-id="${sender.id}"]`;
-  await steps.click(app.session, row);
+  await chat.openConversation(app.session, { conversationType: 1, targetId: sender.id });
   await app.session.waitFor('message-list [data-message-uid]');
   await app.session.execute(arrivalsInPage);
 
