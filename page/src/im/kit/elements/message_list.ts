@@ -119,7 +119,7 @@ export class MessageListElement extends HTMLElement {
   }
 
   private showFound(messageUId: string): void {
-    const row = [...this.rowsByKey.values()].find((candidate) => candidate.item.message.messageUId === messageUId)
+    const row = this.rows.find((candidate) => candidate.item.message.messageUId === messageUId)
     if (!row) return
     this.foundKey = row.item.key
     this.list.redraw()
