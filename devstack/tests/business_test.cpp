@@ -179,9 +179,10 @@ TEST_F(business_test, users_friends_and_profiles) {
   EXPECT_EQ(profiles["result"][1]["memberCount"], 5);
   EXPECT_EQ(client.post("/user/conversation", json{{"a", 1}})["code"], 400);
 
+  // The two project groups and the demo group of the demonstration screens.
   auto groups = client.get("/user/favgroups?offset=0&limit=65000")["result"]["list"];
-  EXPECT_EQ(groups.size(), 2u);
-  EXPECT_EQ(client.get("/user/favgroups?offset=1&limit=65000")["result"]["list"].size(), 1u);
+  EXPECT_EQ(groups.size(), 3u);
+  EXPECT_EQ(client.get("/user/favgroups?offset=1&limit=65000")["result"]["list"].size(), 2u);
   EXPECT_EQ(client.get("/user/favgroups?offset=-1")["code"], 400);
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <regex>
+#include <set>
 
 #include "test_support.hpp"
 
@@ -165,6 +167,35 @@ TEST_F(file_server_test, placeholder_images) {
   EXPECT_NE(image.body.find("width=\"60\""), std::string::npos);
   for (const auto& bad : {"/placeholder/0x60", "/placeholder/60", "/placeholder/99999x1",
                           "/placeholder/axb", "/placeholder/60x60x60"}) {
+    EXPECT_EQ(http_call(port(), http::verb::get, bad).status, 400u) << bad;
+  }
+}
+
+// The gallery tells its six pictures apart by their colours; a thumbnail and its full-size
+// picture share them.
+TEST_F(file_server_test, placeholder_scenes_differ_by_pick_and_keep_it_across_sizes) {
+  auto colours_of = [this](const std::string& target) {
+    auto image = http_call(port(), http::verb::get, target);
+    EXPECT_EQ(image.status, 200u) << target;
+    EXPECT_EQ(image.headers["content-type"], "image/svg+xml");
+    static const std::regex colour("#[0-9a-f]{6}");
+    std::string colours;
+    for (std::sregex_iterator it(image.body.begin(), image.body.end(), colour), end; it != end; ++it) {
+      colours += it->str();
+    }
+    return colours;
+  };
+  std::set<std::string> seen;
+  for (int pick = 1; pick <= 6; ++pick) {
+    auto query = "?random=" + std::to_string(pick);
+    auto thumbnail = colours_of("/placeholder/300x200" + query);
+    EXPECT_EQ(thumbnail, colours_of("/placeholder/1200x800" + query)) << pick;
+    seen.insert(thumbnail);
+  }
+  EXPECT_EQ(seen.size(), 6u);
+  for (const auto& bad : {"/placeholder/300x200?random=0", "/placeholder/300x200?random=1001",
+                          "/placeholder/300x200?random=abc", "/placeholder/300x200?random=",
+                          "/placeholder/0x200?random=1"}) {
     EXPECT_EQ(http_call(port(), http::verb::get, bad).status, 400u) << bad;
   }
 }

@@ -53,13 +53,19 @@ std::optional<http::response<http::file_body>> download(file_context& context,
   return response;
 }
 
-http_response placeholder(const std::string& size) {
-  if (auto svg = placeholder_svg(size)) {
+// `GET /placeholder/WxH` is grey; with `?random=N` it is the landscape picture N.
+http_response placeholder(const std::string& size, std::string_view target) {
+  auto query = query_parameters(target);
+  auto pick = query.find("random");
+  auto svg = pick == query.end() ? placeholder_svg(size) : placeholder_scene_svg(size, pick->second);
+  if (svg) {
     auto response = make_response(http::status::ok, std::move(*svg), "image/svg+xml");
     response.set(http::field::cache_control, "max-age=86400");
     return response;
   }
-  return make_response(http::status::bad_request, "size must be WxH, each 1 to 2000", "text/plain");
+  return make_response(http::status::bad_request,
+                       "size must be WxH, each 1 to 2000; random, if given, 1 to 1000",
+                       "text/plain");
 }
 
 bool is_upload(const http::request<http::empty_body>& request,
@@ -125,7 +131,7 @@ asio::awaitable<void> serve_requests(beast::tcp_stream& stream, file_context& co
       }
     }
     auto response = is_get && path.size() == 2 && path[0] == "placeholder"
-                        ? placeholder(path[1])
+                        ? placeholder(path[1], request.target())
                         : make_response(http::status::not_found, "not found", "text/plain");
     log_request(context.log, "files", request, response.result_int(), {}, start);
     if (!co_await answer(stream, response, request)) break;

@@ -5,6 +5,7 @@
 
 #include "common/clock.hpp"
 #include "security/secrets.hpp"
+#include "seed/demo_targets.hpp"
 
 namespace velmora::devstack {
 namespace {
@@ -75,6 +76,8 @@ void seed_demo(stores& db, im_service& im) {
   for (auto id : {"u1003", "u1004", "u1005", "u1006"}) {
     db.groups.add_member("g2002", {id, group_role::member, "", ""}, now + 2);
   }
+
+  seed_demo_targets(db, hash, now);
 
   using enum conversation_type;
   const std::vector<demo_line> history{
