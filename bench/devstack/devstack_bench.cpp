@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
@@ -25,10 +26,14 @@ constexpr int latency_messages = 200;
 constexpr std::size_t throughput_senders = 20;
 constexpr int window_per_sender = 4;
 constexpr auto throughput_duration = std::chrono::seconds(5);
+constexpr int answer_samples = 200;
 constexpr std::string_view bench_app_key = "benchappkey01";
 constexpr std::string_view group_id = "bench-group";
 
 struct figures {
+  // Requests answered one at a time on one signed-in session (devstack only).
+  double ping_answer_ms = 0;
+  double send_answer_ms = 0;
   double p50_ms = 0;
   double p99_ms = 0;
   double messages_per_second = 0;
@@ -74,6 +79,24 @@ class workload {
     while (!is_done() && bench_clock::now() < deadline) io_.run_for(std::chrono::milliseconds(5));
   }
 
+  // The median time from writing a request on client 0 to reading its answer, `count`
+  // requests one at a time.
+  double median_answer_ms(const std::function<std::string(int id)>& request, int count) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+      awaited_id_ = first_request_id + i;
+      answered_at_.reset();
+      auto sent_at = bench_clock::now();
+      fleet_.send(0, request(awaited_id_));
+      run_until([&] { return answered_at_.has_value(); }, std::chrono::seconds(2));
+      if (answered_at_) {
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(*answered_at_ - sent_at).count());
+      }
+    }
+    return samples.empty() ? 0 : percentile(samples, 50);
+  }
+
   figures measure() {
     figures result;
     // Phase 1: one message at a time from client 0; every other member times its delivery.
@@ -116,6 +139,11 @@ class workload {
   }
 
   void on_frame(std::size_t client, std::string_view frame) {
+    if (client == 0 && awaited_id_ != 0 && is_answer_to(frame, awaited_id_)) {
+      answered_at_ = bench_clock::now();
+      awaited_id_ = 0;
+      return;
+    }
     if (!is_delivery_(frame)) return;
     auto tag = tag_of(frame);
     if (!tag || static_cast<std::size_t>(*tag) >= sent_at_.size()) return;
@@ -136,8 +164,18 @@ class workload {
     }
   }
 
+  // Answers are written with sorted keys, so they start with their id.
+  static bool is_answer_to(std::string_view frame, int id) {
+    return frame.starts_with("{\"id\":" + std::to_string(id) + ",");
+  }
+
+  // Far above the tags of the delivery phases, which are request ids too.
+  static constexpr int first_request_id = 1'000'000'000;
+
   asio::io_context& io_;
   bool (*is_delivery_)(std::string_view);
+  int awaited_id_ = 0;
+  std::optional<bench_clock::time_point> answered_at_;
   client_fleet fleet_;
   std::vector<bench_clock::time_point> sent_at_;
   std::vector<std::size_t> sender_of_;
@@ -204,7 +242,28 @@ std::optional<figures> measure_devstack(const std::filesystem::path& data_dir) {
                         .dump());
     }
     load.run_until([] { return false; }, std::chrono::milliseconds(1500));
+    auto ping_ms = load.median_answer_ms(
+        [](int id) {
+          return json{{"id", id}, {"op", "ping"}}.dump();
+        },
+        answer_samples);
+    // A private message: the sender's own session gets its push, then the answer.
+    auto send_ms = load.median_answer_ms(
+        [](int id) {
+          return json{{"id", id},
+                      {"op", "sendMessage"},
+                      {"args",
+                       {{"conversationType", 1},
+                        {"targetId", "b1"},
+                        {"messageType", "RC:TxtMsg"},
+                        {"content", {{"content", "answer timing"}}},
+                        {"clientId", "answer-" + std::to_string(id)}}}}
+              .dump();
+        },
+        answer_samples);
     result = load.measure();
+    result->ping_answer_ms = ping_ms;
+    result->send_answer_ms = send_ms;
   }
   load.fleet().close_all();
   io.run_for(std::chrono::milliseconds(100));
@@ -261,5 +320,9 @@ int main() {
   print_row("group messages/s", ours->messages_per_second, base->messages_per_second);
   print_row("deliveries/s", ours->deliveries_per_second, base->deliveries_per_second);
   std::printf("\nlatency samples: devstack %zu, baseline %zu\n", ours->samples, base->samples);
+  std::printf("\nanswers on one signed-in session, %d requests one at a time (baseline: ping)\n",
+              answer_samples);
+  std::printf("%-24s %12s %12s %10s\n", "", "sendMessage", "ping", "ratio");
+  print_row("answer p50 (ms)", ours->send_answer_ms, ours->ping_answer_ms);
   return 0;
 }

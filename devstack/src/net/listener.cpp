@@ -49,6 +49,10 @@ asio::awaitable<void> listener::accept_loop() {
     }
     pause = first_pause;
     if (ec) continue;  // a connection reset before it was accepted
+    // Answers are small and often follow a push at once: without this, Nagle's algorithm
+    // holds the second write until the peer's delayed ACK of the first (about 40 ms).
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     on_connection_(std::move(socket));
   }
 }
