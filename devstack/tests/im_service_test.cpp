@@ -347,6 +347,101 @@ TEST_F(im_service_test, resume_after_a_restart_loses_nothing) {
   EXPECT_EQ(synced, sent);
 }
 
+// Group events are written once for all members; each member's seq still counts every event
+// that reaches them, live and in sync alike, from the join on and up to leaving.
+TEST_F(im_service_test, members_number_group_and_private_events_alike_live_and_in_sync) {
+  auto alice = connected("13800138001");  // u1001: owner of g2001, in g2002
+  auto start = alice->call("sync", {{"since", 1'000'000}})["result"]["seq"].get<std::int64_t>();
+  auto bob = connected("zihang@velmora.example");     // u1002
+  auto ingrid = connected("ingrid@velmora.example");  // u1006: in g2002 only
+  auto ingrid_start =
+      ingrid->call("sync", {{"since", 1'000'000}})["result"]["seq"].get<std::int64_t>();
+  business_client owner(stack_.business_port());
+  owner.login_phone("13800138001", std::string(demo_password_text));
+  business_client ingrid_business(stack_.business_port());
+  ingrid_business.login_email("ingrid@velmora.example", std::string(demo_password_text));
+
+  bob->send_text(group, "g2001", "before she joins");
+  ASSERT_EQ(owner.post("/group/add", {{"groupId", "g2001"}, {"memberIds", {"u1006"}}})["code"],
+            200);
+  bob->send_text(private_chat, "u1001", "private");
+  alice->send_text(group, "g2001", "her own");
+  ASSERT_EQ(ingrid_business.post("/group/quit", {{"groupId", "g2001"}})["code"], 200);
+  bob->send_text(group, "g2001", "after she left");
+
+  // Alice: the earlier message, the Add notice, the private one, her own, the Quit notice, the
+  // last one, each once, numbered on.
+  std::vector<json> live;
+  for (int i = 0; i < 6; ++i) {
+    auto event = alice->next_event();
+    ASSERT_TRUE(event.has_value()) << i;
+    live.push_back(*event);
+  }
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    EXPECT_EQ(live[i]["seq"].get<std::int64_t>(), start + 1 + static_cast<std::int64_t>(i));
+  }
+  EXPECT_EQ(live[3]["message"]["content"]["content"], "her own");
+  EXPECT_EQ(live[3]["message"]["messageDirection"], 1);
+  EXPECT_EQ(live[5]["message"]["messageDirection"], 2);
+  // Sync gives the same events, also when counted afresh after a restart.
+  for (bool is_restarted : {false, true}) {
+    if (is_restarted) {
+      alice.reset();
+      bob.reset();
+      ingrid.reset();
+      stack_.restart();
+      alice = connected("13800138001");
+    }
+    auto synced = alice->call("sync", {{"since", start}})["result"]["events"];
+    ASSERT_EQ(synced.size(), live.size());
+    for (std::size_t i = 0; i < live.size(); ++i) EXPECT_EQ(synced[i], live[i]) << i;
+  }
+
+  // Ingrid: the Add notice, the message while a member, her own Quit notice; nothing before or
+  // after.
+  ingrid = connected("ingrid@velmora.example");
+  auto hers = ingrid->call("sync", {{"since", ingrid_start}})["result"]["events"];
+  std::vector<std::string> seen;
+  for (const auto& event : hers) {
+    EXPECT_EQ(event["seq"].get<std::int64_t>(),
+              ingrid_start + 1 + static_cast<std::int64_t>(seen.size()));
+    const auto& content = event["message"]["content"];
+    seen.push_back(content.contains("operation") ? content["operation"].get<std::string>()
+                                                 : content["content"].get<std::string>());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Add", "her own", "Quit"}));
+}
+
+// A database from before group events were written once: its per-user event rows move into
+// the shared log, and every user's seq goes on from where it was.
+TEST(event_log_migration, per_user_event_rows_keep_their_seqs) {
+  running_devstack stack;
+  stack.on_service_thread([](devstack& services) {
+    services.database().db.exec(R"sql(
+CREATE TABLE events (user_id TEXT NOT NULL, seq INTEGER NOT NULL, body TEXT NOT NULL,
+                     created_at INTEGER NOT NULL, PRIMARY KEY (user_id, seq));
+CREATE TABLE user_seq (user_id TEXT PRIMARY KEY, seq INTEGER NOT NULL);
+INSERT INTO events VALUES
+  ('old-a', 7, '{"seq":7,"targetId":"x","type":"remove"}', unixepoch() * 1000),
+  ('old-b', 2, '{"seq":2,"targetId":"z","type":"remove"}', unixepoch() * 1000),
+  ('old-a', 8, '{"seq":8,"targetId":"y","type":"remove"}', unixepoch() * 1000);
+INSERT INTO user_seq VALUES ('old-a', 8), ('old-b', 2), ('old-c', 5);
+)sql");
+  });
+  stack.restart();
+  stack.on_service_thread([](devstack& services) {
+    auto& events = services.database().events;
+    EXPECT_EQ(events.current_seq("old-a"), 8);
+    EXPECT_EQ(events.current_seq("old-b"), 2);
+    EXPECT_EQ(events.current_seq("old-c"), 5);
+    auto moved = events.since("old-a", 0, 10);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].seq, 7);
+    EXPECT_EQ(json::parse(moved[1].body),
+              (json{{"seq", 8}, {"targetId", "y"}, {"type", "remove"}}));
+  });
+}
+
 // One account's sessions that stop reading are cut off, slowest first, before their queued
 // pushes add up past the account's cap; the reading session stays.
 TEST(im_outgoing_caps, an_account_cannot_queue_past_its_cap) {

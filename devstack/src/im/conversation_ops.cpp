@@ -109,8 +109,7 @@ result<json> conversation_ops::sync(const std::string& user_id, std::int64_t sin
     auto parsed = json::parse(event.body, nullptr, false);
     if (!parsed.is_discarded()) list.push_back(std::move(parsed));
   }
-  return json{
-      {"events", std::move(list)}, {"more", has_more}, {"seq", db_.events.current_seq(user_id)}};
+  return json{{"events", std::move(list)}, {"more", has_more}, {"seq", out_.current_seq(user_id)}};
 }
 
 }  // namespace velmora::devstack

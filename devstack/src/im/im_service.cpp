@@ -49,7 +49,10 @@ void im_service::end_sign_in(const std::string& user_id, const std::string& toke
 }
 
 std::int64_t im_service::current_seq(const std::string& user_id) {
-  return db_.events.current_seq(user_id);
+  auto seq = out_.current_seq(user_id);
+  // The client syncs from about here after its next reconnect: counting starts at this mark.
+  db_.events.mark_current(user_id, seq);
+  return seq;
 }
 
 result<json> im_service::run(const std::string& user_id, std::string_view op, const json& args) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <stdexcept>
 
 #include "common/clock.hpp"
@@ -64,8 +63,14 @@ void message_ops::send_notice(const std::string& operator_id, const outgoing_mes
                               const std::vector<std::string>& also_notify) {
   auto system_notice = notice;
   system_notice.is_system = true;
-  if (auto sent = deliver(operator_id, system_notice, also_notify); !sent) {
-    throw std::logic_error("group notice refused: " + sent.error().message);
+  try {
+    if (auto sent = deliver(operator_id, system_notice, also_notify); !sent) {
+      throw std::logic_error("group notice refused: " + sent.error().message);
+    }
+  } catch (...) {
+    // The business request fails; nothing of the rolled-back notice may be pushed.
+    out_.discard();
+    throw;
   }
 }
 
@@ -117,21 +122,39 @@ result<json> message_ops::deliver(const std::string& sender, const outgoing_mess
   transaction tx(db_.db);
   db_.messages.insert(message);
   db_.search.add(message.id);
-  // Everyone but the sender sees a group message alike: one event text per distinct view.
-  std::map<std::string, std::string> event_texts;
   for (const auto& user : recipients) {
-    auto target = target_for(message, user);
-    db_.conversations.ensure_listed(user, message.type, target, message.sent_time);
-    auto& text = event_texts[target + (user == sender ? "|sent" : "|received")];
-    if (text.empty()) {
-      text = json{{"type", "message"}, {"message", message_json(message, user)}}.dump(
-          -1, ' ', false, json::error_handler_t::replace);
-    }
-    out_.record_text(user, text);
+    db_.conversations.ensure_listed(user, message.type, target_for(message, user),
+                                    message.sent_time);
   }
+  record_for(recipients, sender, message, "message");
   tx.commit();
   out_.flush();
   return json{{"message", message_json(message, sender)}};
+}
+
+void message_ops::record_for(const std::vector<std::string>& recipients, const std::string& sender,
+                             const message_record& message, std::string_view event_type) {
+  auto event_text = [&](const std::string& viewer) {
+    return json{{"type", event_type}, {"message", message_json(message, viewer)}}.dump(
+        -1, ' ', false, json::error_handler_t::replace);
+  };
+  if (message.type != conversation_type::group) {
+    for (const auto& user : recipients) out_.record_text(user, event_text(user));
+    return;
+  }
+  // Group members see the event alike but for the sender: written once for all of them.
+  // Users outside the group (a kicked member hearing of the kick) get their own copy.
+  auto members = db_.groups.member_ids(message.target_id);
+  auto sender_text = event_text(sender);
+  auto other = std::find_if(members.begin(), members.end(),
+                            [&](const std::string& member) { return member != sender; });
+  auto received_text = other == members.end() ? sender_text : event_text(*other);
+  out_.record_group(message.target_id, members, sender, received_text, sender_text);
+  for (const auto& user : recipients) {
+    if (std::find(members.begin(), members.end(), user) == members.end()) {
+      out_.record_text(user, event_text(user));
+    }
+  }
 }
 
 result<json> message_ops::recall(const std::string& user_id, const std::string& message_uid) {
@@ -154,9 +177,8 @@ result<json> message_ops::recall(const std::string& user_id, const std::string& 
   transaction tx(db_.db);
   db_.messages.mark_recalled(message->id, message->content);
   db_.search.remove(message->id);
-  for (const auto& user : conversation_members(db_, user_id, message->type, target)) {
-    out_.record(user, json{{"type", "recall"}, {"message", message_json(*message, user)}});
-  }
+  record_for(conversation_members(db_, user_id, message->type, target), user_id, *message,
+             "recall");
   tx.commit();
   out_.flush();
   return json{{"message", message_json(*message, user_id)}};

@@ -62,6 +62,9 @@ class message_ops {
 
  private:
   std::int64_t next_sent_time();
+  // Writes a `message` or `recall` event for each recipient of the message.
+  void record_for(const std::vector<std::string>& recipients, const std::string& sender,
+                  const message_record& message, std::string_view event_type);
   result<json> deliver(const std::string& sender, const outgoing_message& message,
                        const std::vector<std::string>& also_notify);
 

@@ -80,6 +80,13 @@ void group_store::add_member(const std::string& group_id, const member_record& m
       .bind(group_id, member.user_id, static_cast<int>(member.role), member.group_nickname,
             member.display_name, at)
       .run();
+  if (db_.changes() == 0) return;
+  // The new member receives the group's events from here on.
+  db_.prepare(
+         "INSERT INTO membership_spans (group_id, user_id, after_gid) "
+         "VALUES (?1, ?2, (SELECT coalesce(max(gid), 0) FROM log_events))")
+      .bind(group_id, member.user_id)
+      .run();
 }
 
 void group_store::set_role(const std::string& group_id, const std::string& user_id,
@@ -91,6 +98,11 @@ void group_store::set_role(const std::string& group_id, const std::string& user_
 
 void group_store::remove_member(const std::string& group_id, const std::string& user_id) {
   db_.prepare("DELETE FROM group_members WHERE group_id = ?1 AND user_id = ?2")
+      .bind(group_id, user_id)
+      .run();
+  db_.prepare(
+         "UPDATE membership_spans SET until_gid = (SELECT coalesce(max(gid), 0) FROM log_events) "
+         "WHERE group_id = ?1 AND user_id = ?2 AND until_gid IS NULL")
       .bind(group_id, user_id)
       .run();
 }

@@ -21,6 +21,38 @@ void add_column_if_missing(database& db, std::string_view table, std::string_vie
   }
 }
 
+bool has_table(database& db, std::string_view name) {
+  auto query = db.prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  query.bind(name);
+  query.step();
+  return query.integer(0) != 0;
+}
+
+// Event logs of one row per user and event (before group events were written once) become
+// personal events in the global order, each user's seq kept by a mark before their first
+// one; current members start their spans after them.
+void move_per_user_events(database& db) {
+  if (!has_table(db, "events")) return;
+  transaction tx(db);
+  db.exec(R"sql(
+INSERT INTO log_events (user_id, body, created_at)
+  SELECT user_id, '{' || substr(body, instr(body, ',') + 1), created_at FROM events ORDER BY rowid;
+INSERT INTO seq_marks (user_id, seq, gid)
+  SELECT e.user_id, min(e.seq) - 1,
+         (SELECT min(l.gid) FROM log_events l WHERE l.user_id = e.user_id) - 1
+  FROM events e GROUP BY e.user_id;
+INSERT OR IGNORE INTO seq_marks (user_id, seq, gid)
+  SELECT user_id, seq, (SELECT coalesce(max(gid), 0) FROM log_events) FROM user_seq
+  WHERE user_id NOT IN (SELECT user_id FROM events);
+INSERT INTO membership_spans (group_id, user_id, after_gid, until_gid)
+  SELECT group_id, user_id, (SELECT coalesce(max(gid), 0) FROM log_events), NULL
+  FROM group_members;
+DROP TABLE events;
+DROP TABLE user_seq;
+)sql");
+  tx.commit();
+}
+
 }  // namespace
 
 void apply_schema(database& db) {
@@ -120,15 +152,32 @@ CREATE TABLE IF NOT EXISTS conversations (
   PRIMARY KEY (user_id, conversation_type, target_id)
 );
 
-CREATE TABLE IF NOT EXISTS user_seq (
-  user_id TEXT PRIMARY KEY,
-  seq INTEGER NOT NULL
+-- Events in one global order: a personal event names its user; a group event names its group
+-- and is written once for all members (sender_body: what its sender sees, when different).
+CREATE TABLE IF NOT EXISTS log_events (
+  gid INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id TEXT,
+  group_id TEXT,
+  sender_id TEXT,
+  body TEXT NOT NULL,
+  sender_body TEXT,
+  created_at INTEGER NOT NULL
 );
-CREATE TABLE IF NOT EXISTS events (
+CREATE INDEX IF NOT EXISTS log_events_user ON log_events(user_id, gid);
+CREATE INDEX IF NOT EXISTS log_events_group ON log_events(group_id, gid);
+-- Which group events reach a member: gid above after_gid, up to until_gid (NULL: still in).
+CREATE TABLE IF NOT EXISTS membership_spans (
+  group_id TEXT NOT NULL,
+  user_id TEXT NOT NULL,
+  after_gid INTEGER NOT NULL,
+  until_gid INTEGER
+);
+CREATE INDEX IF NOT EXISTS membership_spans_user ON membership_spans(user_id);
+-- A user's events with gid up to `gid` number exactly `seq`.
+CREATE TABLE IF NOT EXISTS seq_marks (
   user_id TEXT NOT NULL,
   seq INTEGER NOT NULL,
-  body TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
+  gid INTEGER NOT NULL,
   PRIMARY KEY (user_id, seq)
 );
 
@@ -145,6 +194,7 @@ CREATE INDEX IF NOT EXISTS uploads_user ON uploads(user_id);
   add_column_if_missing(db, "messages", "is_system", "INTEGER NOT NULL DEFAULT 0");
   add_column_if_missing(db, "sessions", "paired_digest", "TEXT");
   message_search::create(db);
+  move_per_user_events(db);
 }
 
 }  // namespace velmora::devstack
