@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -220,26 +221,40 @@ TEST(business_sign_in, failed_sign_ins_are_throttled_per_account) {
   EXPECT_EQ(client.login_email("zihang@velmora.example", password)["code"], 200);
 }
 
-// Password hashing is slow by design; it must not hold up everyone else's requests.
+// Password hashing is slow by design; it must not hold up everyone else's requests. With every
+// hashing thread held, a sign-in cannot finish, yet other requests are answered meanwhile.
 TEST(business_sign_in, hashing_does_not_stall_the_services) {
   running_devstack stack;
   im_client im(stack.im_port());
   im.connect(im_token_for(stack.business_port(), "zihang@velmora.example"));
-  std::atomic<int> answered{0};
-  std::vector<std::thread> guessers;
-  for (int i = 0; i < 6; ++i) {
-    guessers.emplace_back([&, i] {
-      business_client guesser(stack.business_port());
-      guesser.login_email(i % 2 ? "mateo@velmora.example" : "ingrid@velmora.example", "guess");
-      ++answered;
-    });
-  }
-  // Six hashes on two threads take several hash times; a ping is answered well before.
-  // Wait until the sign-ins are surely in flight (the first has been answered).
-  while (answered.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(im.call("ping")["ok"], true);
-  EXPECT_LT(answered.load(), 6);
-  for (auto& guesser : guessers) guesser.join();
+  business_client reader(stack.business_port());
+  reader.login_email("jiayi@velmora.example", password);
+
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::atomic<int> held{0};
+  stack.on_service_thread([&](devstack& services) {
+    for (int i = 0; i < 2; ++i) {
+      asio::post(services.hashing_threads(), [gate, &held] {
+        ++held;
+        gate.wait();
+      });
+    }
+  });
+  while (held.load() < 2) std::this_thread::yield();
+
+  std::atomic<bool> is_answered{false};
+  std::thread guesser([&] {
+    business_client client(stack.business_port());
+    client.login_email("mateo@velmora.example", "guess");
+    is_answered = true;
+  });
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(im.call("ping")["ok"], true);
+  EXPECT_EQ(reader.get("/friendship/all")["code"], 200);
+  EXPECT_FALSE(is_answered.load());
+  release.set_value();
+  guesser.join();
+  EXPECT_TRUE(is_answered.load());
 }
 
 // Membership changes mutate the data, so they get their own instance.

@@ -51,5 +51,40 @@ TEST_F(process_test, a_kill_9_loses_no_acknowledged_message) {
   EXPECT_EQ(synced, acknowledged);
 }
 
+TEST_F(process_test, out_of_descriptors_the_ports_pause_and_open_sessions_stay_served) {
+  constexpr unsigned limit = 64;
+  child_devstack child(data_dir_, limit);
+  ASSERT_TRUE(child.is_ready());
+  auto token = im_token_for(child.business_port(), "13800138001");
+  im_client served(child.im_port());
+  ASSERT_EQ(served.connect(token)["ok"], true);
+
+  // Connections the service accepts and keeps until its descriptors run out.
+  asio::io_context io;
+  std::vector<tcp::socket> flood;
+  auto exhausted = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (child.open_descriptors() < limit && std::chrono::steady_clock::now() < exhausted) {
+    if (flood.size() < 2 * limit) {
+      flood.emplace_back(io);
+      flood.back().connect(
+          tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), child.business_port()));
+    }
+  }
+  ASSERT_GE(child.open_descriptors(), limit);
+
+  // The open session is served, and the waiting connections do not make the loop spin.
+  auto cpu_before = child.cpu_time();
+  auto wall_before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(served.next_event(std::chrono::seconds(1)).has_value());
+  EXPECT_EQ(served.call("ping")["ok"], true);
+  auto wall = std::chrono::steady_clock::now() - wall_before;
+  EXPECT_LT(child.cpu_time() - cpu_before, wall / 4);
+
+  // Once descriptors are free again, new connections are accepted.
+  flood.clear();
+  im_client later(child.im_port());
+  EXPECT_EQ(later.connect(token)["ok"], true);
+}
+
 }  // namespace
 }  // namespace velmora::devstack::testing

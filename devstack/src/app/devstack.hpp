@@ -46,6 +46,8 @@ class devstack {
   unsigned short im_port() const { return im_listener_->port(); }
   stores& database() { return db_; }
   im_service& im() { return im_; }
+  // The threads that hash passwords, apart from the I/O thread.
+  asio::thread_pool& hashing_threads() { return hashing_; }
 
  private:
   devstack_options options_;
