@@ -35,7 +35,7 @@ export default defineConfig({
     include: ['src/**/*.test.ts', 'plugins/**/*.test.ts'],
     restoreMocks: true,
     // Screens under test show texts in both languages, as after the user has chosen each.
-    setupFiles: ['src/testing/loadCatalogues.ts'],
+    setupFiles: ['src/testing/loadCatalogues.ts', 'src/testing/setup.ts'],
     // Screens load lazily; on a busy shared machine the first load of a chunk can be slow.
     testTimeout: 15_000,
   },

@@ -2,6 +2,7 @@
 // and the forward prompt.
 import type { CustomMenuItem, ForwardProvider, ForwardTarget } from '@/im/kit'
 import type { Conversation, Message } from '@/im/lib'
+import { translate } from '@/lang'
 
 type QuoteHandler = (message: Message) => void
 
@@ -14,15 +15,15 @@ export function setReferenceMessageCallback(handler: QuoteHandler): void {
 
 export const messaggeCustomMenu: CustomMenuItem<Message>[] = [
   {
-    name: () => '引用',
+    name: () => translate('message.reference'),
     callback: (message) => quoteHandler?.(message),
   },
 ]
 
 export const conversationCustomMenu: CustomMenuItem<Conversation>[] = [
   {
-    name: () => '自定义按钮',
-    callback: (conversation) => window.alert(`点击自定义按钮拿到会话：${JSON.stringify(conversation)}`),
+    name: () => translate('conversation.customButton'),
+    callback: (conversation) => window.alert(`${translate('conversation.customButtonAlert')}${JSON.stringify(conversation)}`),
   },
 ]
 
@@ -38,7 +39,7 @@ export function parseForwardTarget(answer: string | null | undefined): ForwardTa
 
 export const forwardList: ForwardProvider = {
   callback: () => {
-    const target = parseForwardTarget(window.prompt('请输入：会话类型 & targetid', '1&11'))
+    const target = parseForwardTarget(window.prompt(translate('conversation.forwardPrompt'), '1&11'))
     return target === null ? undefined : [target]
   },
 }

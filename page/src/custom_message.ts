@@ -3,6 +3,7 @@
 // escaped here.
 import type { CustomMessage } from '@/im/kit'
 import { isRecord } from '@/platform/decode'
+import { translate } from '@/lang'
 
 export const PERSON_TYPE = 'kit:person'
 export const GROUP_NOTIFY_TYPE = 'kit:GrpNtf'
@@ -30,8 +31,8 @@ function textOf(value: unknown): string {
 }
 
 function friendRequestMarkup(name: unknown, description?: unknown): string {
-  const heading = `来自 ${escapeHtml(textOf(name))} 的好友请求`
-  const list = description === undefined ? '' : `<ul><li>申请描述：${escapeHtml(textOf(description))}</li></ul>`
+  const heading = translate('conversation.friendRequest', { name: escapeHtml(textOf(name)) })
+  const list = description === undefined ? '' : `<ul><li>${translate('conversation.requestDescription', { text: escapeHtml(textOf(description)) })}</li></ul>`
   return `<div class="text-message-body">${heading}${list}</div>`
 }
 
@@ -41,20 +42,21 @@ function cut(text: string, empty: string): string {
 }
 
 const FIXED_PREVIEWS: Record<string, string> = {
-  'RC:ImgMsg': '[图片]',
-  'RC:FileMsg': '[文件]',
-  'RC:VoiceMsg': '[语音]',
-  'RC:VideoMsg': '[视频]',
+  'RC:ImgMsg': 'conversation.previewImage',
+  'RC:FileMsg': 'conversation.previewFile',
+  'RC:VoiceMsg': 'conversation.previewVoice',
+  'RC:VideoMsg': 'conversation.previewVideo',
 }
 
 /** The quoted message's sender and one-line preview. */
 export function quotePreview(referenceMessage: unknown): { sender: string; preview: string } {
-  if (!isRecord(referenceMessage)) return { sender: '未知用户', preview: '[消息已删除]' }
+  if (!isRecord(referenceMessage)) return { sender: translate('conversation.unknownUser'), preview: translate('conversation.previewDeleted') }
   const type = textOf(referenceMessage.messageType)
   const content = referenceMessage.content
   const text = isRecord(content) ? textOf(content.content) : textOf(content)
-  const preview = FIXED_PREVIEWS[type] ?? cut(text, type === 'RC:TxtMsg' ? '[文本消息]' : '[消息]')
-  return { sender: textOf(referenceMessage.senderUserName) || '未知用户', preview }
+  const fixed = FIXED_PREVIEWS[type]
+  const preview = fixed !== undefined ? translate(fixed) : cut(text, translate(type === 'RC:TxtMsg' ? 'conversation.previewText' : 'conversation.previewMessage'))
+  return { sender: textOf(referenceMessage.senderUserName) || translate('conversation.unknownUser'), preview }
 }
 
 export function referenceMessageMarkup(message: RenderedMessage): string {
@@ -82,8 +84,8 @@ export const customMessage: CustomMessage = {
     [GROUP_NOTIFY_TYPE]: (message) => friendRequestMarkup(message.content.name),
   },
   lastMessage: {
-    [PERSON_TYPE]: () => '[好友请求]',
-    [GROUP_NOTIFY_TYPE]: () => '[不带头像好友请求]',
-    [REFERENCE_RENDERER_TYPE]: () => '[引用消息]',
+    [PERSON_TYPE]: () => translate('conversation.previewFriendRequest'),
+    [GROUP_NOTIFY_TYPE]: () => translate('conversation.previewFriendRequestPlain'),
+    [REFERENCE_RENDERER_TYPE]: () => translate('conversation.previewQuote'),
   },
 }

@@ -7,6 +7,7 @@ import { placeholderImageUrl } from '@/settings'
 import { logDebug, logError } from '@/utils/log'
 import { get, post } from '@/utils/request'
 import { markerRule } from './custom_conversation'
+import { translate } from '@/lang'
 
 /** The same 60×60 placeholder for everyone without a portrait. */
 export const placeholderPortrait = `${placeholderImageUrl}60x60`
@@ -47,7 +48,7 @@ function keptConversations(conversations: Conversation[]): Conversation[] {
 function fallbackProfiles(kept: Conversation[]): ConversationProfile[] {
   return kept.map((conversation) => ({
     ...conversation,
-    name: `会话_${conversation.targetId.slice(0, 8)}`,
+    name: translate('conversation.fallbackName', { id: conversation.targetId.slice(0, 8) }),
     portraitUri: placeholderPortrait,
     memberCount: 0,
   }))

@@ -5,6 +5,7 @@ import { customMessage } from './custom_message'
 import { service } from './custom_service'
 import { customDisplayMessage } from './will_message'
 import { defineCustomElements, kitCore } from './im/kit'
+import { kitTexts } from './lang/kitTexts'
 import * as RongIMLib from './im/lib'
 import { imAppKey } from './settings'
 
@@ -12,7 +13,7 @@ export function setUpIm(): void {
   defineCustomElements()
   const libOption = { appkey: imAppKey, logOutputLevel: 4 }
   RongIMLib.init(libOption)
-  kitCore.init({ appkey: imAppKey, service, libOption, customIntercept, customMessage, customDisplayMessage })
+  kitCore.init({ appkey: imAppKey, service, libOption, customIntercept, customMessage, customDisplayMessage, texts: kitTexts })
   kitCore.registerMessageType('kit:person', true, true, [], false)
   kitCore.registerMessageType('kit:GrpNtf', true, true, [], false)
 }

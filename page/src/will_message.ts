@@ -7,6 +7,7 @@ import { CoreEvent, kitCore, type CustomDisplayMessage, type DisplayOrigin } fro
 import { MessageType } from '@/im/lib'
 import { isRecord } from '@/platform/decode'
 import { logDebug, logError } from '@/utils/log'
+import { translate } from '@/lang'
 
 export const GROUP_NOTICE_TYPE = 'ST:GrpNtf'
 export const KICK_REACTION_DELAY_MS = 1000
@@ -28,7 +29,7 @@ function removeKickedGroup(conversationType: number, targetId: string, operator:
   void kitCore.removeConversation({ conversationType, targetId })
   kitCore.emit(CoreEvent.CONVERSATION, true)
   kitCore.emit('group_change')
-  ElMessage.warning(`您已被 ${operator} 踢出群聊`)
+  ElMessage.warning(translate('conversation.kickedBy', { operator }))
 }
 
 /**
@@ -48,7 +49,7 @@ function reactToKick(content: Content, conversationType: number, targetId: strin
       return
     }
     logDebug('当前用户被踢出群聊，准备删除会话')
-    const operator = typeof operatorNickname === 'string' && operatorNickname !== '' ? operatorNickname : '管理员'
+    const operator = typeof operatorNickname === 'string' && operatorNickname !== '' ? operatorNickname : translate('conversation.administrator')
     setTimeout(() => removeKickedGroup(conversationType, targetId, operator), KICK_REACTION_DELAY_MS)
   } catch (error) {
     logError('解析踢出群成员指令失败:', error)

@@ -57,6 +57,15 @@ export async function setLanguage(language: Language): Promise<void> {
   localStorage.setItem(LANGUAGE_KEY, language)
 }
 
+/**
+ * The text of a dotted key in the current language, for code outside a component's
+ * template and for components that may be mounted without the plugin (tests).
+ * `{name}` placeholders are filled from `values` as plain text.
+ */
+export function translate(key: string, values: Record<string, string | number> = {}): string {
+  return i18n.global.t(key, values)
+}
+
 export function currentLanguage(): Language {
   const locale = i18n.global.locale.value
   return isLanguage(locale) ? locale : 'zh'

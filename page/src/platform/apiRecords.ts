@@ -25,7 +25,7 @@ export interface ApiResponse {
 
 /** Reads a reply of `api_request` or `login_api`; only a non-object reply is refused. */
 export function decodeApiResponse(value: unknown): Decoded<ApiResponse> {
-  if (!isRecord(value)) return { ok: false, error: '原生命令的回复不是对象' }
+  if (!isRecord(value)) return { ok: false, error: 'the reply of a native command is not an object' }
   return {
     ok: true,
     value: {

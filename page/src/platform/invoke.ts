@@ -5,7 +5,7 @@
 export interface InvokeOptions {
   /** Bytes of the request body sent so far and its total; a few times a second and once at the end. */
   onProgress?: (sent: number, total: number) => void
-  /** Aborting resolves the call with `success` false and `error` "请求已取消". */
+  /** Aborting resolves the call with `success` false and `error` `NativeError.CANCELLED`. */
   signal?: AbortSignal
 }
 
@@ -35,7 +35,7 @@ declare global {
   }
 }
 
-export const BRIDGE_ABSENT = '原生桥不可用: 页面不在 velmora 窗口中运行'
+export const BRIDGE_ABSENT = 'the native bridge is missing: the page is not running in the velmora window'
 
 /**
  * Calls a native command. The reply enters as `unknown`: callers pass it through a decoder.

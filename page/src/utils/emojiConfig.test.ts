@@ -5,7 +5,7 @@ const hex = (emoji: string) => [...emoji].map((c) => c.codePointAt(0)!.toString(
 
 describe('emojiCategories', () => {
   it('holds six categories of 24 distinct emoji, 144 in all', () => {
-    expect(emojiCategories.map((c) => c.name)).toEqual(['笑脸', '表情', '手势', '爱心', '物品', '动物'])
+    expect(emojiCategories.map((c) => c.name)).toEqual(['emoji.smileys', 'emoji.faces', 'emoji.gestures', 'emoji.hearts', 'emoji.objects', 'emoji.animals'])
     for (const category of emojiCategories) expect(category.emojis).toHaveLength(24)
     expect(new Set(emojiCategories.flatMap((c) => c.emojis)).size).toBe(144)
   })

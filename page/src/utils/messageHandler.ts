@@ -4,6 +4,7 @@ import { ElMessage } from 'element-plus'
 import { MessageType, ReferenceMessage, type Message, type Target } from '@/im/lib'
 import { isRecord } from '@/platform/decode'
 import { logDebug } from './log'
+import { translate } from '@/lang'
 
 const PREVIEW_LENGTH = 50
 
@@ -53,7 +54,7 @@ export class MessageHandler {
     replyText: string,
   ): ReferenceMessage | false {
     if (!conversation || !quoted || !replyText) {
-      ElMessage.warning('参数不完整')
+      ElMessage.warning(translate('conversation.incomplete'))
       return false
     }
     const body = new ReferenceMessage({

@@ -108,11 +108,15 @@ describe('replies', () => {
   })
 
   it.each([
-    ['success false', { success: false, error: '网络请求失败', details: '网络错误: refused' }, '请求失败: 未知错误\n错误: 网络请求失败\n详情: 网络错误: refused'],
-    ['no data', { data: null }, '请求失败: 未知错误\n错误: 无详细错误信息\n详情: 无详细信息'],
-  ])('fails with the three-line text on %s', async (_case, extra, text) => {
+    ['the network failing', { success: false, error: '网络请求失败', details: 'Failed to connect to 127.0.0.1 port 8080 after 0 ms' }, '无法连接服务器，请检查网络后重试'],
+    ['an unreadable reply', { success: false, error: '读取响应失败', details: '读取错误: bad JSON' }, '服务器的回复无法读取，请稍后重试'],
+    ['no data', { data: null }, '出了点问题，请稍后重试'],
+  ])('fails with a readable sentence on %s, the particulars only in the log', async (_case, extra, text) => {
     invokeMock.mockResolvedValue(reply({ code: 200 }, extra))
-    await expect(get('/x')).rejects.toThrow(text)
+    const failure = await get('/x').catch((error: unknown) => error)
+    expect(failure).toBeInstanceOf(Error)
+    expect((failure as Error).message).toBe(text)
+    if ('details' in extra) expect(console.error).toHaveBeenCalledWith(expect.stringContaining('请求失败'), extra.error, extra.details)
     expect(localStorage.getItem('rong_auth_cookies')).toBeNull()
   })
 

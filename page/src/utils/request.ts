@@ -11,6 +11,8 @@ import errorCode from './errorCode'
 import { logDebug, logError } from './log'
 import { maskCookieText } from './mask'
 import { tansParams } from './tansParams'
+import { translate } from '@/lang'
+import { ReadableFailure, replyFailureText } from './failureText'
 
 export { tansParams }
 
@@ -169,9 +171,8 @@ export async function requestWithCookies(config: RequestConfig): Promise<Envelop
     logDebug('原生命令的回复:', reply.value)
     const { success, data, cookies, headers, message, error, details } = reply.value
     if (!success || data === null) {
-      throw new Error(
-        `请求失败: ${message ?? '未知错误'}\n错误: ${error ?? '无详细错误信息'}\n详情: ${details ?? '无详细信息'}`,
-      )
+      // The caller may show the message: a readable sentence; the particulars are logged.
+      throw new ReadableFailure(replyFailureText(`请求失败: ${message ?? ''}`, { error, details }))
     }
     keepReplyCredentials(cookies, headers)
     const response: ClientResponse = { data, status: 200, statusText: 'OK', headers: headers ?? {}, config: handled }
@@ -203,9 +204,9 @@ export function post(
 function openReloginPrompt(): void {
   if (isRelogin.show) return
   isRelogin.show = true
-  ElMessageBox.confirm('登录状态已过期，您可以继续留在该页面，或者重新登录', '系统提示', {
-    confirmButtonText: '重新登录',
-    cancelButtonText: '取消',
+  ElMessageBox.confirm(translate('errors.sessionExpired'), translate('errors.systemNotice'), {
+    confirmButtonText: translate('errors.signInAgain'),
+    cancelButtonText: translate('common.cancel'),
     type: 'warning',
   })
     .then(() => {
@@ -225,7 +226,8 @@ function envelopeMessage(envelope: BusinessEnvelope): string | undefined {
 function handleBusinessCode(envelope: BusinessEnvelope): Promise<BusinessEnvelope> {
   const code = envelope.code === undefined || envelope.code === null || envelope.code === 0 ? 200 : envelope.code
   const codeKey = typeof code === 'number' || typeof code === 'string' ? String(code) : ''
-  const text = errorCode[codeKey] ?? envelopeMessage(envelope) ?? errorCode.default
+  const known = errorCode[codeKey]
+  const text = known !== undefined ? translate(known) : (envelopeMessage(envelope) ?? translate(errorCode.default))
   switch (code) {
     case 200:
       return Promise.resolve(envelope)
@@ -239,11 +241,11 @@ function handleBusinessCode(envelope: BusinessEnvelope): Promise<BusinessEnvelop
     case 20001:
       logDebug(String(code))
       ElMessage.error(text)
-      return Promise.reject(new Error(text))
+      return Promise.reject(new ReadableFailure(text))
     case 403: {
       logDebug('403')
       const shown = envelopeMessage(envelope) ?? text
-      ElNotification.warning({ title: '权限不足', message: shown, duration: 5000 })
+      ElNotification.warning({ title: translate('errors.noPermission'), message: shown, duration: 5000 })
       return Promise.reject(new BusinessCodeError(403, shown))
     }
   }

@@ -1,9 +1,8 @@
 // The composer's derived states, as plain functions of its inputs.
 import { ConversationType, type Target } from '@/im/lib'
 import { isRecord } from '@/platform/decode'
+import { translate } from '@/lang'
 
-export const MUTED_TEXT = '您已被禁言，无法发送消息'
-export const GROUP_LOADING_TEXT = '正在加载群信息，请稍候...'
 
 /**
  * Muted: a group whose record says `isMute` (present, not null, not 0) and whose owner
@@ -23,14 +22,14 @@ export function isMutedIn(conversation: Target | null | undefined, groupInfo: un
  */
 export function lockText(conversation: Target | null | undefined, groupInfo: unknown, currentUserId: string | null | undefined): string | null {
   if (conversation?.conversationType === ConversationType.GROUP && !(isRecord(groupInfo) && Object.keys(groupInfo).length > 0)) {
-    return GROUP_LOADING_TEXT
+    return translate('composer.groupLoading')
   }
-  return isMutedIn(conversation, groupInfo, currentUserId) ? MUTED_TEXT : null
+  return isMutedIn(conversation, groupInfo, currentUserId) ? translate('composer.muted') : null
 }
 
 export function placeholderText(locked: string | null, hasConversation: boolean): string {
   if (locked !== null) return locked
-  return hasConversation ? '输入消息...' : '请先选择会话'
+  return translate(hasConversation ? 'composer.placeholder' : 'message.selectConversationFirst')
 }
 
 export interface SendState {
@@ -47,9 +46,9 @@ export function canSend({ locked, imageCount, hasText }: SendState): boolean {
 /** The send button's tooltip: what a send would do now. */
 export function sendTooltip(state: SendState): string {
   if (state.locked !== null) return state.locked
-  if (!canSend(state)) return '请输入内容'
+  if (!canSend(state)) return translate('composer.nothingTyped')
   const parts: string[] = []
-  if (state.imageCount > 0) parts.push(`${state.imageCount}张图片`)
-  if (state.hasText) parts.push('文字消息')
-  return `发送${parts.join(' + ')}`
+  if (state.imageCount > 0) parts.push(translate(state.imageCount === 1 ? 'composer.oneImage' : 'composer.images', { count: state.imageCount }))
+  if (state.hasText) parts.push(translate('composer.textPart'))
+  return translate('composer.sendWhat', { parts: parts.join(' + ') })
 }

@@ -4,6 +4,7 @@ import '@/custom_globals'
 import { SendErrorCode, type PrepareMessage } from '@/im/kit'
 import * as RongIMLib from '@/im/lib'
 import type { BaseMessage, ImResult, Message, Target } from '@/im/lib'
+import { translate } from '@/lang'
 import { logError } from '@/utils/log'
 
 function bareTarget(target: Target): Target {
@@ -14,7 +15,7 @@ export async function sendMessageToKit(target: Target, message: BaseMessage): Pr
   try {
     const kit = window.norvik
     const result = await (kit ? kit.sendMessage(bareTarget(target), message) : RongIMLib.sendMessage(bareTarget(target), message))
-    if (result.code !== 0) throw new Error(result.msg || `发送失败 (${result.code})`)
+    if (result.code !== 0) throw new Error(result.msg || `send failed (${result.code})`)
     return result.data
   } catch (error) {
     logError('发送消息出错:', error)
@@ -41,9 +42,10 @@ export async function sendPreparedToKit(target: Target, placeholder: BaseMessage
   }
   if (result.code === 0) return { kind: 'sent' }
   if (result.code === SendErrorCode.NOT_PREPARED || result.code === SendErrorCode.CANCELLED) return { kind: 'ended' }
-  return { kind: 'failed', reason: result.msg || `发送失败 (${result.code})` }
+  return { kind: 'failed', reason: result.msg || `send failed (${result.code})` }
 }
 
+/** The message of a failure, for a line that shows it. */
 export function errorText(error: unknown): string {
-  return error instanceof Error && error.message !== '' ? error.message : '未知错误'
+  return error instanceof Error && error.message !== '' ? error.message : translate('errors.unknown')
 }

@@ -7,8 +7,8 @@ export const THUMBNAIL_MAX_SIDE = 240
 const FIRST_QUALITY = 0.8
 const SECOND_QUALITY = 0.6
 const BUDGET_KB = 10
-export const READ_FAILED = '文件读取失败'
-export const DECODE_FAILED = '图片加载失败'
+export const READ_FAILED = 'the file could not be read'
+export const DECODE_FAILED = 'the picture could not be decoded'
 
 export interface Thumbnail {
   base64: string
@@ -66,7 +66,7 @@ export async function renderOffscreen(file: Blob, maxSide = THUMBNAIL_MAX_SIDE):
     const size = thumbnailSize(bitmap.width, bitmap.height, maxSide)
     const canvas = new OffscreenCanvas(size.width, size.height)
     const context = canvas.getContext('2d')
-    if (!context) throw new Error('无法创建绘图表面')
+    if (!context) throw new Error('no 2D drawing surface')
     context.imageSmoothingEnabled = true
     context.imageSmoothingQuality = 'high'
     context.drawImage(bitmap, 0, 0, size.width, size.height)
@@ -108,7 +108,7 @@ export async function renderWithImageElement(file: Blob, maxSide = THUMBNAIL_MAX
   canvas.width = size.width
   canvas.height = size.height
   const context = canvas.getContext('2d')
-  if (!context) throw new Error('无法创建绘图表面')
+  if (!context) throw new Error('no 2D drawing surface')
   context.imageSmoothingEnabled = true
   context.imageSmoothingQuality = 'high'
   context.drawImage(image, 0, 0, size.width, size.height)

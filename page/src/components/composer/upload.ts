@@ -3,14 +3,14 @@
 import '@/custom_globals'
 import { decodeApiResponse, type ApiRequest } from '@/platform/apiRecords'
 import { isRecord } from '@/platform/decode'
+import { NativeError } from '@/platform/nativeErrors'
 import { invoke, type InvokeOptions } from '@/platform/invoke'
 import { fileServerUrl } from '@/settings'
 import { logDebug, logError } from '@/utils/log'
 import { sessionCookieHeader } from '@/utils/request'
 
-/** The bridge's `error` for a call aborted through its signal. */
-export const CANCELLED_ERROR = '请求已取消'
 
+/** `reason` is the technical detail, for the log; the user is told in a sentence of their own. */
 export type UploadOutcome = { kind: 'uploaded'; url: string } | { kind: 'failed'; reason: string } | { kind: 'cancelled' }
 
 export function buildUploadRequest(file: File, userId: string | undefined): ApiRequest {
@@ -30,21 +30,21 @@ function messageOf(value: unknown): string | undefined {
 /** What the reply of `api_request` to an upload means. */
 export function readUploadReply(value: unknown): UploadOutcome {
   const decoded = decodeApiResponse(value)
-  if (!decoded.ok) return { kind: 'failed', reason: `图片上传失败: ${decoded.error}` }
+  if (!decoded.ok) return { kind: 'failed', reason: `unreadable reply: ${decoded.error}` }
   const reply = decoded.value
   if (reply.success && reply.data !== null) {
     const body = reply.data
     const url = isRecord(body) ? messageOf(body.url) : undefined
     if (isRecord(body) && body.success === true && url !== undefined) return { kind: 'uploaded', url }
-    return { kind: 'failed', reason: `上传失败: ${(isRecord(body) && messageOf(body.message)) || '未知错误'}` }
+    return { kind: 'failed', reason: `refused by the file server: ${(isRecord(body) && messageOf(body.message)) || 'no message'}` }
   }
-  if (reply.error === CANCELLED_ERROR) return { kind: 'cancelled' }
-  return { kind: 'failed', reason: `上传请求失败: ${reply.error || '网络连接异常'}` }
+  if (reply.error === NativeError.CANCELLED) return { kind: 'cancelled' }
+  return { kind: 'failed', reason: `request failed: ${[reply.error, reply.details].filter(Boolean).join(' / ') || 'no reason given'}` }
 }
 
 function textOfRejection(reason: unknown): string {
   if (reason instanceof Error) return reason.message
-  return typeof reason === 'string' ? reason : '未知错误'
+  return String(reason)
 }
 
 /** Uploads one file; never rejects. */
@@ -57,6 +57,6 @@ export async function uploadToFileServer(file: File, options: InvokeOptions = {}
     return readUploadReply(reply)
   } catch (reason) {
     logError('上传图片到服务器失败:', reason)
-    return { kind: 'failed', reason: `图片上传失败: ${textOfRejection(reason)}` }
+    return { kind: 'failed', reason: `bridge rejected the call: ${textOfRejection(reason)}` }
   }
 }

@@ -8,8 +8,9 @@ import { logDebug, logError } from '@/utils/log'
 import type { QuotableMessage } from '@/utils/messageHandler'
 import { sendImageFile } from './mediaSending'
 import { runSend, type SendSnapshot } from './sendPlan'
-import { errorText, sendMessageToKit } from './sendToKit'
+import { sendMessageToKit } from './sendToKit'
 import type { usePendingInput } from './usePendingInput'
+import { translate } from '@/lang'
 
 export interface ComposerSendSources {
   conversation(): Target | null
@@ -40,7 +41,7 @@ export function useComposerSend(sources: ComposerSendSources) {
         sendText: (target, message) => sendMessageToKit(target, message),
         sendQuote: (target, body) => void sendMessageToKit(target, body).catch(() => {}),
         textFailed: (error) => {
-          ElMessage.error('文字消息发送失败')
+          ElMessage.error(translate('composer.textSendFailed'))
           logError('发送文字失败:', error)
         },
         // A newer mention set meanwhile belongs to the next message.
@@ -49,7 +50,7 @@ export function useComposerSend(sources: ComposerSendSources) {
         },
       })
     } catch (error) {
-      ElMessage.error(`发送失败: ${errorText(error)}`)
+      ElMessage.error(translate('composer.sendFailed'))
       logError('发送消息失败:', error)
     }
   }
@@ -61,7 +62,7 @@ export function useComposerSend(sources: ComposerSendSources) {
     const snapshot = takeSnapshot(target)
     sources.input.clear()
     if (snapshot.images.length === 0 && snapshot.text === '') {
-      ElMessage.warning('没有内容可发送')
+      ElMessage.warning(translate('composer.nothingToSend'))
       return queue.then(() => {})
     }
     if (snapshot.reference && snapshot.text !== '') sources.clearReference()

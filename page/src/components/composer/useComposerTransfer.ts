@@ -4,6 +4,7 @@ import { ElMessage } from 'element-plus'
 import { ref } from 'vue'
 import { logDebug } from '@/utils/log'
 import { isImageFile, pasteAction } from './clipboard'
+import { translate } from '@/lang'
 
 export interface TransferSinks {
   isLocked(): boolean
@@ -12,7 +13,6 @@ export interface TransferSinks {
   sendFile(file: File): void
 }
 
-const FILE_DETECTED = '检测到文件，正在发送...'
 
 export function useComposerTransfer(sinks: TransferSinks) {
   const isDragOver = ref(false)
@@ -34,7 +34,7 @@ export function useComposerTransfer(sinks: TransferSinks) {
       case 'file':
         if (sinks.isLocked()) break
         sinks.sendFile(action.file)
-        ElMessage.success(FILE_DETECTED)
+        ElMessage.success(translate('composer.fileDetected'))
         break
       case 'text':
         sinks.insertText(action.text)
@@ -60,10 +60,10 @@ export function useComposerTransfer(sinks: TransferSinks) {
     const files = [...(event.dataTransfer?.files ?? [])]
     for (const file of files) {
       if (isImageFile(file)) {
-        ElMessage.success('图片已添加到输入框')
+        ElMessage.success(translate('composer.imageAdded'))
         void sinks.addPendingImage(file)
       } else if (!sinks.isLocked()) {
-        ElMessage.success(FILE_DETECTED)
+        ElMessage.success(translate('composer.fileDetected'))
         sinks.sendFile(file)
       }
     }
@@ -84,7 +84,7 @@ export function useComposerTransfer(sinks: TransferSinks) {
     const capture = window.__velmora?.takeScreenshot
     const file = capture ? await capture().catch(() => null) : null
     if (file) await sinks.addPendingImage(file)
-    else ElMessage.info('截图功能需要桌面应用支持')
+    else ElMessage.info(translate('composer.screenshotUnavailable'))
   }
 
   return { isDragOver, onPaste, onDragOver, onDragLeave, onDrop, onImagesChosen, onFileChosen, takeScreenshot }

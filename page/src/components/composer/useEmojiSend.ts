@@ -4,21 +4,22 @@ import { ElMessage } from 'element-plus'
 import { TextMessage, type Target } from '@/im/lib'
 import { symbolToEmoji } from '@/utils/emojiConfig'
 import { logError } from '@/utils/log'
-import { errorText, sendMessageToKit } from './sendToKit'
+import { sendMessageToKit } from './sendToKit'
+import { translate } from '@/lang'
 
 export function useEmojiSend(conversation: () => Target | null, closePanel: () => void) {
   async function sendEmojiMessage(emoji: string): Promise<void> {
     const target = conversation()
     if (!target) {
-      ElMessage.warning('请先选择会话')
+      ElMessage.warning(translate('message.selectConversationFirst'))
       return
     }
     try {
       await sendMessageToKit(target, new TextMessage({ content: symbolToEmoji(emoji) }))
-      ElMessage.success('表情发送成功')
+      ElMessage.success(translate('composer.emojiSent'))
       closePanel()
     } catch (error) {
-      ElMessage.error(`表情发送失败: ${errorText(error)}`)
+      ElMessage.error(translate('composer.emojiSendFailed'))
       logError('发送表情失败:', error)
     }
   }

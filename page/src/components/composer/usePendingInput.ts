@@ -14,6 +14,7 @@ import {
   previewIds,
   replaceAtSign,
 } from './richInput'
+import { translate } from '@/lang'
 
 export interface PendingImage {
   id: string
@@ -25,8 +26,8 @@ export interface PendingImage {
 function readAsDataUrl(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader()
-    reader.onload = () => (typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('文件读取失败')))
-    reader.onerror = () => reject(reader.error ?? new Error('文件读取失败'))
+    reader.onload = () => (typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('the file could not be read')))
+    reader.onerror = () => reject(reader.error ?? new Error('the file could not be read'))
     reader.readAsDataURL(file)
   })
 }
@@ -64,7 +65,7 @@ export function usePendingInput(field: Ref<HTMLElement | null>) {
     await nextTick()
     root.focus()
     placeCaretAtEnd(root)
-    ElMessage.success('图片已添加到输入框，可以继续输入文字')
+    ElMessage.success(translate('composer.imageAddedKeepTyping'))
   }
 
   /** Plain text at the caret, or at the end when the caret is not in the field. */

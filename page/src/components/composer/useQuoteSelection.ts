@@ -1,4 +1,4 @@
-// The message list's "引用" entry reaches the composer here: the sender's nickname is
+// The message list's quote entry reaches the composer here: the sender's nickname is
 // looked up, then the message goes to the conversation screen.
 import { ElMessage } from 'element-plus'
 import { onMounted } from 'vue'
@@ -6,13 +6,14 @@ import { setReferenceMessageCallback } from '@/custom_menu'
 import { getUserProfile } from '@/custom_service'
 import type { Message } from '@/im/lib'
 import { logError } from '@/utils/log'
+import { translate } from '@/lang'
 
 export type QuotedMessage = Message & { senderUserName?: string }
 
 export function useQuoteSelection(select: (message: QuotedMessage) => void, focusInput: () => void) {
   async function onQuote(message: Message | null | undefined): Promise<void> {
     if (!message) {
-      ElMessage.warning('无法获取消息信息')
+      ElMessage.warning(translate('composer.noMessageInfo'))
       return
     }
     const quoted: QuotedMessage = { ...message }
@@ -25,7 +26,7 @@ export function useQuoteSelection(select: (message: QuotedMessage) => void, focu
       }
     }
     select(quoted)
-    ElMessage.success('已选择引用消息')
+    ElMessage.success(translate('composer.quoteSelected'))
     focusInput()
   }
 

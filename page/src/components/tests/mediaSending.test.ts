@@ -59,7 +59,7 @@ describe('sending one image or one file', () => {
       [{ messageType: 'RC:ImgMsg', content: { content: 'VEhVTUI=', imageUri: url, thumWidth: 240, thumHeight: 240 } }],
       ['正在处理图片...', '图片上传成功', '图片发送成功'],
     ],
-    ['an image the server refuses', 'image', reply({ success: false, message: '太大' }), [], ['正在处理图片...', '上传失败: 太大', '图片上传失败']],
+    ['an image the server refuses', 'image', reply({ success: false, message: '太大' }), [], ['正在处理图片...', '图片上传失败']],
     [
       'a file that uploads',
       'file',
@@ -67,7 +67,7 @@ describe('sending one image or one file', () => {
       [{ messageType: 'RC:FileMsg', content: expect.objectContaining({ name: 'a.txt', size: 2, type: 'text/plain', fileUrl: url }) }],
       ['图片上传成功', '文件发送成功'],
     ],
-    ['a file whose upload fails', 'file', reply(null, { success: false, error: '连接失败' }), [], ['上传请求失败: 连接失败', '文件发送失败']],
+    ['a file whose upload fails', 'file', reply(null, { success: false, error: '网络请求失败', details: 'Failed to connect to 127.0.0.1 port 8000' }), [], ['文件发送失败']],
     ['a cancelled upload', 'file', reply(null, { success: false, error: '请求已取消' }), [], ['已取消上传']],
   ])('%s', async (_, kind, answer, messages, shown) => {
     serveUpload(answer)
@@ -89,7 +89,7 @@ describe('sending one image or one file', () => {
     vi.mocked(generateThumbnail).mockRejectedValueOnce(new Error('图片加载失败'))
     expect(await sendImageFile(target, new File(['x'], 'a.png', { type: 'image/png' }))).toBe(false)
     expect(window.__velmora?.invoke).not.toHaveBeenCalled()
-    expect(toasts()).toEqual(['正在处理图片...', '图片发送失败: 图片加载失败'])
+    expect(toasts()).toEqual(['正在处理图片...', '图片发送失败'])
   })
 
   it.each([['image'], ['file']])('asks for a conversation first (%s)', async (kind) => {

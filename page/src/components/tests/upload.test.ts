@@ -6,16 +6,16 @@ describe('reading the reply to an upload', () => {
   const url = 'http://127.0.0.1:8000/file/abc/a.png'
   it.each([
     ['an address', reply({ success: true, url }), { kind: 'uploaded', url }],
-    ['success without an address', reply({ success: true, message: 'no url' }), { kind: 'failed', reason: '上传失败: no url' }],
-    ['success with an empty address', reply({ success: true, url: '' }), { kind: 'failed', reason: '上传失败: 未知错误' }],
-    ['the server refusing', reply({ success: false, message: '文件过大' }), { kind: 'failed', reason: '上传失败: 文件过大' }],
-    ['the server refusing without a text', reply({ success: false }), { kind: 'failed', reason: '上传失败: 未知错误' }],
-    ['a body that is no record', reply('<html>'), { kind: 'failed', reason: '上传失败: 未知错误' }],
-    ['a failed request', reply(null, { success: false, error: '连接失败' }), { kind: 'failed', reason: '上传请求失败: 连接失败' }],
-    ['a failed request without a reason', reply(null, { success: false }), { kind: 'failed', reason: '上传请求失败: 网络连接异常' }],
-    ['a success without data', reply(null), { kind: 'failed', reason: '上传请求失败: 网络连接异常' }],
+    ['success without an address', reply({ success: true, message: 'no url' }), { kind: 'failed', reason: 'refused by the file server: no url' }],
+    ['success with an empty address', reply({ success: true, url: '' }), { kind: 'failed', reason: 'refused by the file server: no message' }],
+    ['the server refusing', reply({ success: false, message: '文件过大' }), { kind: 'failed', reason: 'refused by the file server: 文件过大' }],
+    ['the server refusing without a text', reply({ success: false }), { kind: 'failed', reason: 'refused by the file server: no message' }],
+    ['a body that is no record', reply('<html>'), { kind: 'failed', reason: 'refused by the file server: no message' }],
+    ['a failed request', reply(null, { success: false, error: '网络请求失败', details: 'Failed to connect' }), { kind: 'failed', reason: 'request failed: 网络请求失败 / Failed to connect' }],
+    ['a failed request without a reason', reply(null, { success: false }), { kind: 'failed', reason: 'request failed: no reason given' }],
+    ['a success without data', reply(null), { kind: 'failed', reason: 'request failed: no reason given' }],
     ['a cancelled request', reply(null, { success: false, error: '请求已取消' }), { kind: 'cancelled' }],
-    ['a reply that is no record', 'nonsense', { kind: 'failed', reason: '图片上传失败: 原生命令的回复不是对象' }],
+    ['a reply that is no record', 'nonsense', { kind: 'failed', reason: 'unreadable reply: the reply of a native command is not an object' }],
   ])('%s', (_, value, outcome) => {
     expect(readUploadReply(value)).toEqual(outcome)
   })
@@ -48,7 +48,7 @@ describe('the upload request', () => {
     const options = { signal: new AbortController().signal, onProgress: () => {} }
     const outcome = await uploadToFileServer(new File(['x'], 'a.txt'), options)
     expect(invoke).toHaveBeenCalledWith('api_request', { request: expect.objectContaining({ method: 'post' }) }, options)
-    expect(outcome).toEqual({ kind: 'failed', reason: '图片上传失败: Command api_request not found' })
+    expect(outcome).toEqual({ kind: 'failed', reason: 'bridge rejected the call: Command api_request not found' })
     delete window.__velmora
   })
 })

@@ -38,6 +38,7 @@ import { ReadMarks } from './read_marks'
 import { Sending, type PrepareMessage } from './sending'
 import { ServiceEvents } from './service_events'
 import { KitState, notInitialised, sameTarget } from './state'
+import { setKitTexts } from './texts'
 import { unreadTotal } from './unread'
 import { UserSwitch } from './user_switch'
 
@@ -75,6 +76,7 @@ export class KitCore {
   init(options: KitOptions): void {
     if (this.options !== null) return
     this.options = options
+    if (options.texts) setKitTexts(options.texts)
     this.state.pipeline = new DisplayPipeline(options.customIntercept, options.customDisplayMessage)
     RongIMLib.init(options.libOption ?? { appkey: options.appkey })
     const client = RongIMLib.getClient()

@@ -21,4 +21,5 @@ export type {
   UserProfile,
 } from './options'
 export type { HistoryItem, SendState } from './history_store'
+export type { KitTexts, TextValues } from './texts'
 export { SendErrorCode, type PrepareMessage } from './sending'

@@ -1,5 +1,6 @@
 // What the page hands to the kit core's `init`: profile providers, filters, renderers, hooks.
 import type { Conversation, InitOption, Message, Target } from '../lib'
+import type { KitTexts } from './texts'
 
 export interface UserProfile {
   id: string
@@ -89,4 +90,6 @@ export interface KitOptions {
   customIntercept?: CustomIntercept
   customMessage?: CustomMessage
   customDisplayMessage?: CustomDisplayMessage
+  /** The page's catalogues for the kit's own words; without them a text shows as its key. */
+  texts?: KitTexts
 }

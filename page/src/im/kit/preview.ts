@@ -3,6 +3,7 @@ import { MessageType, targetKey, type Conversation, type Message } from '../lib'
 import type { DisplayPipeline } from './display'
 import { groupNoticeText } from './group_notice'
 import type { MessageRenderer } from './options'
+import { kitLocale, kitText } from './texts'
 
 export const GROUP_NOTICE_TYPE = 'ST:GrpNtf'
 
@@ -12,7 +13,7 @@ function text(value: unknown): string {
 
 /** `content` is the message's content after the page's preview hook. */
 export function previewText(message: Message, content: Record<string, unknown>, renderers: Record<string, MessageRenderer> = {}): string {
-  if (message.isRecalled) return message.messageDirection === 1 ? '你撤回了一条消息' : '对方撤回了一条消息'
+  if (message.isRecalled) return kitText(message.messageDirection === 1 ? 'youRecalled' : 'peerRecalled')
   const renderer = renderers[message.messageType]
   if (renderer) {
     try {
@@ -26,13 +27,13 @@ export function previewText(message: Message, content: Record<string, unknown>, 
     case MessageType.REFERENCE:
       return text(content.content)
     case MessageType.IMAGE:
-      return '[图片]'
+      return kitText('image')
     case MessageType.FILE:
-      return `[文件] ${text(content.name)}`.trim()
+      return text(content.name) === '' ? kitText('file') : kitText('fileNamed', { name: text(content.name) })
     case GROUP_NOTICE_TYPE:
       return groupNoticeText(content)
     default:
-      return '[消息]'
+      return kitText('message')
   }
 }
 
@@ -44,7 +45,8 @@ export class PreviewCache {
     const latest = conversation.latestMessage
     if (!latest) return ''
     const key = targetKey(conversation)
-    const messageKey = `${latest.messageUId}|${latest.clientId}|${latest.isRecalled}`
+    // The language is part of the key: a preview made before the user switched is stale.
+    const messageKey = `${kitLocale()}|${latest.messageUId}|${latest.clientId}|${latest.isRecalled}`
     const cached = this.previews.get(key)
     if (cached?.messageKey === messageKey) return cached.text
     const text = previewText(latest, pipeline.prepareLatest(latest), renderers)

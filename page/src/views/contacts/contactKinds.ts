@@ -10,8 +10,8 @@ export interface ContactKind {
   conversationType: number
   /** Catalogue key of the list's accessible name. */
   listLabelKey: string
-  /** The search hint: a catalogue key, or a fixed text that no language changes. */
-  placeholder: { key: string } | { text: string }
+  /** Catalogue key of the search hint. */
+  placeholderKey: string
   load(): Promise<Contact[]>
 }
 
@@ -19,7 +19,7 @@ export const FRIEND_KIND: ContactKind = {
   from: 'friend',
   conversationType: ConversationType.PRIVATE,
   listLabelKey: 'main.friends',
-  placeholder: { text: '会员昵称' },
+  placeholderKey: 'contacts.friendPlaceholder',
   load: async () => decodeFriends((await get('/friendship/all')).result),
 }
 
@@ -27,6 +27,6 @@ export const GROUP_KIND: ContactKind = {
   from: 'group',
   conversationType: ConversationType.GROUP,
   listLabelKey: 'main.groups',
-  placeholder: { key: 'group.searchPlaceholder' },
+  placeholderKey: 'group.searchPlaceholder',
   load: async () => decodeGroups((await get('/user/favgroups', { params: { offset: 0, limit: 65000 } })).result),
 }

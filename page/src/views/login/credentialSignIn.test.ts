@@ -53,8 +53,8 @@ describe('phone sign-in', () => {
     ['code 200 without result', reply({ code: 200, result: null, message: null }), '登录失败: 未知错误', 5000],
     [
       'a failed command',
-      reply(null, { success: false, error: '网络请求失败', details: '网络错误: refused' }),
-      '登录请求失败: 网络请求失败\n详细信息: 网络错误: refused',
+      reply(null, { success: false, error: '网络请求失败', details: 'Failed to connect to 127.0.0.1 port 8080 after 0 ms' }),
+      '登录请求失败: 无法连接服务器，请检查网络后重试',
       8000,
     ],
   ])('reports %s and stores nothing', async (_case, answer, message, duration) => {
@@ -68,9 +68,9 @@ describe('phone sign-in', () => {
     expect((await signInByPhone(form)).isSignedIn).toBe(true)
   })
 
-  it('reports a bridge rejection without a message as unknown', async () => {
+  it('reports a bridge rejection with a general sentence', async () => {
     invokeMock.mockRejectedValue('invalid args `request` for command `login_api`: missing field `phone`')
-    expect((await signInByPhone(form)).toast).toEqual({ type: 'error', message: '调用失败: 未知错误', duration: 5000 })
+    expect((await signInByPhone(form)).toast).toEqual({ type: 'error', message: '出了点问题，请稍后重试', duration: 5000 })
   })
 })
 
@@ -100,7 +100,7 @@ describe('e-mail sign-in', () => {
   it.each([
     ['unknown account', reply({ code: 1000, message: '用户名不存在' }), '邮箱登录失败: 用户名不存在'],
     ['refusal without message', reply({ code: 1001 }), '邮箱登录失败: 请检查邮箱和密码'],
-    ['a failed command', reply(null, { success: false }), '邮箱登录请求失败: 网络连接异常'],
+    ['a failed command', reply(null, { success: false }), '邮箱登录请求失败: 出了点问题，请稍后重试'],
   ])('reports %s', async (_case, answer, message) => {
     invokeMock.mockResolvedValue(answer)
     expect((await signInByEmail(form)).toast).toEqual({ type: 'error', message, duration: 3000 })

@@ -6,8 +6,10 @@ import { decodeLoginResponse, signedInResult, type LoginResponse } from '@/platf
 import { businessServerUrl, refererOrigin } from '@/settings'
 import { logDebug, logError } from '@/utils/log'
 import { defaults } from '@/utils/request'
-import { failure, rejectionMessage, success, type LoginForm, type SignInOutcome } from './loginForm'
+import { failure, success, type LoginForm, type SignInOutcome } from './loginForm'
 import { storeSession } from './storeSession'
+import { translate } from '@/lang'
+import { rejectionFailureText, replyFailureText } from '@/utils/failureText'
 
 function decodeReply(value: unknown): ApiResponse {
   const decoded = decodeApiResponse(value)
@@ -25,25 +27,23 @@ export async function signInByPhone(form: LoginForm): Promise<SignInOutcome> {
   try {
     rawReply = await invoke('login_api', { request: form })
   } catch (rejection) {
-    logError('login_api 调用失败:', rejection)
-    return failure(`调用失败: ${rejectionMessage(rejection) ?? '未知错误'}`, 5000)
+    return failure(rejectionFailureText('login_api 调用失败:', rejection), 5000)
   }
   try {
     const reply = decodeReply(rawReply)
     logDebug('手机登录回复:', reply)
     const envelope = envelopeOf(reply)
     if (envelope === null) {
-      return failure(`登录请求失败: ${reply.error ?? '未知错误'}\n详细信息: ${reply.details ?? ''}`, 8000)
+      return failure(translate('signIn.requestFailed', { reason: replyFailureText('手机登录请求失败:', reply) }), 8000)
     }
     const result = signedInResult(envelope)
-    if (result === null) return failure(`登录失败: ${envelope.message ?? '未知错误'}`, 5000)
+    if (result === null) return failure(translate('signIn.failed', { reason: envelope.message ?? translate('errors.unknown') }), 5000)
     storeSession(result, reply.cookies, ';')
     return reply.cookies !== null && reply.cookies.length > 0
-      ? success('登录成功！')
-      : success(`登录成功！用户ID: ${result.id}`)
+      ? success(translate('signIn.signedIn'))
+      : success(translate('signIn.signedInAs', { id: result.id }))
   } catch (error) {
-    logError('登录处理异常:', error)
-    return failure(`登录处理异常: ${rejectionMessage(error) ?? '未知错误'}`, 5000)
+    return failure(rejectionFailureText('登录处理异常:', error), 5000)
   }
 }
 
@@ -70,13 +70,13 @@ export async function signInByEmail(form: LoginForm): Promise<SignInOutcome> {
     reply = decodeReply(await invoke('api_request', { request: apiRequest }))
   } catch (rejection) {
     logError('邮箱登录请求失败:', rejection)
-    return failure('邮箱登录请求失败，请检查网络连接')
+    return failure(translate('signIn.emailNetwork'))
   }
   logDebug('邮箱登录回复:', reply)
   const envelope = envelopeOf(reply)
-  if (envelope === null) return failure(`邮箱登录请求失败: ${reply.error ?? '网络连接异常'}`)
+  if (envelope === null) return failure(translate('signIn.emailRequestFailed', { reason: replyFailureText('邮箱登录请求失败:', reply) }))
   const result = signedInResult(envelope)
-  if (result === null) return failure(`邮箱登录失败: ${envelope.message ?? '请检查邮箱和密码'}`)
+  if (result === null) return failure(translate('signIn.emailFailed', { reason: envelope.message ?? translate('signIn.emailCheck') }))
   storeSession(result, reply.cookies, '; ')
-  return success(`邮箱登录成功！用户ID: ${result.id}`)
+  return success(translate('signIn.emailSignedIn', { id: result.id }))
 }

@@ -29,8 +29,3 @@ export function failure(message: string, duration = 3000): SignInOutcome {
 export function success(message: string): SignInOutcome {
   return { isSignedIn: true, toast: { type: 'success', message, duration: 3000 } }
 }
-
-/** The message member of a rejection; plain-text rejections carry none. */
-export function rejectionMessage(rejection: unknown): string | undefined {
-  return rejection instanceof Error && rejection.message !== '' ? rejection.message : undefined
-}

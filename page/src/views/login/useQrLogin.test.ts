@@ -202,7 +202,7 @@ describe('QR sign-in', () => {
     const { qr, onError, checks } = setUp(statusAnswers(0), { '/user/qrcode/generate': () => envelope(5001) })
     await qr.load()
     expect(qr.status.value).toBe(QR_EXPIRED)
-    expect(onError).toHaveBeenCalledWith('获取二维码失败: 网络连接异常')
+    expect(onError).toHaveBeenCalledWith('获取二维码失败: 出了点问题，请稍后重试')
     await vi.advanceTimersByTimeAsync(3000)
     expect(checks()).toHaveLength(0)
   })

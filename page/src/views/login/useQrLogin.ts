@@ -4,8 +4,9 @@ import { isRecord } from '@/platform/decode'
 import { decodeLoginResponse, signedInResult } from '@/platform/loginRecords'
 import { logDebug } from '@/utils/log'
 import { get, post, requestWithCookies } from '@/utils/request'
-import { rejectionMessage } from './loginForm'
+import { ReadableFailure, readableReason } from '@/utils/failureText'
 import { storeSession } from './storeSession'
+import { translate } from '@/lang'
 
 export const QR_WAITING = 0
 export const QR_SCANNED = 1
@@ -76,14 +77,14 @@ export function useQrLogin(callbacks: QrLoginCallbacks) {
       const result = signedInResult(decodeLoginResponse(envelope))
       if (result === null) {
         const message = typeof envelope.message === 'string' && envelope.message !== '' ? envelope.message : undefined
-        callbacks.onError(`二维码登录失败: ${message ?? '网络连接异常'}`)
+        callbacks.onError(translate('signIn.qrFailed', { reason: message ?? translate('errors.unexpected') }))
         return
       }
       // Stored like a phone sign-in, so that later business calls carry the new session.
       storeSession(result, cookies, ';')
       callbacks.onSignedIn()
     } catch (rejection) {
-      callbacks.onError(`二维码登录失败: ${rejectionMessage(rejection) ?? '网络连接异常'}`)
+      callbacks.onError(translate('signIn.qrFailed', { reason: readableReason('二维码登录失败:', rejection) }))
     }
   }
 
@@ -143,7 +144,7 @@ export function useQrLogin(callbacks: QrLoginCallbacks) {
       if (loadRound !== round) return
       const result = isRecord(envelope.result) ? envelope.result : {}
       if (typeof result.tempToken !== 'string' || typeof result.qrCodeUrl !== 'string') {
-        throw new Error(typeof envelope.message === 'string' && envelope.message !== '' ? envelope.message : '二维码数据不完整')
+        throw typeof envelope.message === 'string' && envelope.message !== '' ? new ReadableFailure(envelope.message) : new Error('incomplete QR code record')
       }
       tempToken = result.tempToken
       qrUrl.value = result.qrCodeUrl
@@ -152,7 +153,7 @@ export function useQrLogin(callbacks: QrLoginCallbacks) {
     } catch (rejection) {
       if (loadRound !== round) return
       setStatus(QR_EXPIRED)
-      callbacks.onError(`获取二维码失败: ${rejectionMessage(rejection) ?? '网络连接异常'}`)
+      callbacks.onError(translate('signIn.qrLoadFailed', { reason: readableReason('获取二维码失败:', rejection) }))
     }
   }
 

@@ -9,6 +9,7 @@ import { ConversationType, type Target } from '@/im/lib'
 import { logDebug, logError } from '@/utils/log'
 import { BusinessCodeError, get } from '@/utils/request'
 import { decodeGroupInfo, decodeMembers, type GroupInfo, type GroupMember } from './group/groupRecords'
+import { translate } from '@/lang'
 
 export type LoadFailure = 'not-member' | 'retryable'
 
@@ -34,7 +35,7 @@ export function useGroupLoading(openConversation: Ref<Target | null>, currentUse
     logError(label, error)
     if (!isCurrent(load, target) || hasLoadFailed.value) return
     hasLoadFailed.value = true
-    ElMessage.error('无法加载群成员信息，请确保您是该群的成员')
+    ElMessage.error(translate('groupPanel.membersUnavailable'))
     if (classifyLoadFailure(error) !== 'not-member') return
     groupMembers.value = []
     void kitCore.removeConversation({ conversationType: ConversationType.GROUP, targetId: target.targetId })

@@ -1,13 +1,14 @@
 // The line that tells the user the IM connection is not up.
 import type { ConnectionStatus } from '../../lib'
 import { element } from './dom'
+import { kitText } from '../texts'
 
-const TEXTS: Record<ConnectionStatus, string> = {
-  idle: '未连接',
-  connecting: '正在连接…',
-  connected: '',
-  reconnecting: '连接已断开，正在重新连接…',
-  rejected: '登录已失效，请重新登录',
+const TEXT_KEYS: Record<ConnectionStatus, string | null> = {
+  idle: 'statusIdle',
+  connecting: 'statusConnecting',
+  connected: null,
+  reconnecting: 'statusReconnecting',
+  rejected: 'statusRejected',
 }
 
 export function createStatusLine(): { node: HTMLElement; update(status: ConnectionStatus): void } {
@@ -17,7 +18,8 @@ export function createStatusLine(): { node: HTMLElement; update(status: Connecti
   return {
     node,
     update(status) {
-      node.textContent = TEXTS[status]
+      const key = TEXT_KEYS[status]
+      node.textContent = key === null ? '' : kitText(key)
       node.hidden = status === 'connected' || status === 'idle'
       node.classList.toggle('is-rejected', status === 'rejected')
       node.dataset.status = status

@@ -9,6 +9,7 @@ import { applyBaseSize, element } from './dom'
 import { renderConversationRow, rowSignature, type ConversationRowSnapshot } from './conversation_row'
 import { installStyles } from './styles'
 import { showToast } from './toast'
+import { kitText } from '../texts'
 
 interface DrawnRow {
   signature: string
@@ -84,7 +85,7 @@ export class ConversationListElement extends HTMLElement {
       return row.node
     })
     this.rows = rows
-    if (nodes.length === 0) nodes.push(element('div', 'vk-empty', kitCore.conversations.isLoaded ? '暂无会话' : '加载中…'))
+    if (nodes.length === 0) nodes.push(element('div', 'vk-empty', kitText(kitCore.conversations.isLoaded ? 'noConversations' : 'loading')))
     this.scroller.replaceChildren(...nodes)
   }
 
@@ -99,7 +100,7 @@ export class ConversationListElement extends HTMLElement {
     if (!conversation) return
     this.dispatchEvent(new CustomEvent('tapConversation', { detail: conversation, bubbles: true }))
     void kitCore.selectConversation(conversation).then((result) => {
-      if (result.code !== 0) showToast(this, '打开会话失败')
+      if (result.code !== 0) showToast(this, kitText('openFailed'))
     })
   }
 
@@ -109,14 +110,14 @@ export class ConversationListElement extends HTMLElement {
     event.preventDefault()
     const entries: MenuEntry[] = [
       {
-        label: conversation.isTop ? '取消置顶' : '置顶会话',
-        action: () => this.report(kitCore.setTop(conversation, !conversation.isTop), '操作失败'),
+        label: kitText(conversation.isTop ? 'unpin' : 'pin'),
+        action: () => this.report(kitCore.setTop(conversation, !conversation.isTop), kitText('actionFailed')),
       },
       {
-        label: conversation.isDoNotDisturb ? '取消免打扰' : '消息免打扰',
-        action: () => this.report(kitCore.setDoNotDisturb(conversation, !conversation.isDoNotDisturb), '操作失败'),
+        label: kitText(conversation.isDoNotDisturb ? 'unmute' : 'mute'),
+        action: () => this.report(kitCore.setDoNotDisturb(conversation, !conversation.isDoNotDisturb), kitText('actionFailed')),
       },
-      { label: '删除会话', action: () => void this.deleteConversation(conversation) },
+      { label: kitText('deleteConversation'), action: () => void this.deleteConversation(conversation) },
     ]
     // The page gets a copy, so that its callback cannot change the kit's record.
     openContextMenu(event.clientX, event.clientY, withCustomItems(entries, this.customMenu, () => structuredClone(conversation)))

@@ -2,6 +2,7 @@
 import { ConversationType, type Conversation } from '../../lib'
 import { avatar, element } from './dom'
 import { formatTime } from './format'
+import { kitText } from '../texts'
 
 export interface ConversationRowSnapshot {
   conversation: Conversation
@@ -46,12 +47,12 @@ export function renderConversationRow(snapshot: ConversationRowSnapshot): HTMLEl
   )
   const foot = element('div', 'vk-conv-foot')
   if (conversation.hasMentioned && conversation.conversationType === ConversationType.GROUP) {
-    foot.append(element('span', 'vk-mention', '[有人@我]'))
+    foot.append(element('span', 'vk-mention', kitText('mentioned')))
   }
   foot.append(element('span', 'vk-conv-preview', snapshot.preview))
   if (conversation.isDoNotDisturb) {
     const mark = element('span', 'vk-dnd', '🔕')
-    mark.title = '消息免打扰'
+    mark.title = kitText('mute')
     foot.append(mark)
   }
   if (conversation.unreadMessageCount > 0) {

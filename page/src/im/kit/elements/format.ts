@@ -1,5 +1,6 @@
-// Times and sizes as the kit's elements show them. `now` is a parameter so that the
-// day boundaries can be tested.
+// Times and sizes as the kit's elements show them, dates in the user's language. `now` is
+// a parameter so that the day boundaries can be tested.
+import { kitLocale, kitText } from '../texts'
 
 /** Minutes between two messages after which the message list shows the time again. */
 export const TIME_GAP_MS = 5 * 60_000
@@ -26,15 +27,19 @@ function isValidTime(time: number): boolean {
   return Number.isFinite(time) && time > 0
 }
 
-/** The conversation list's short form: time of day, "昨天", month and day, or the full date. */
+function dateText(date: Date, options: Intl.DateTimeFormatOptions): string {
+  return new Intl.DateTimeFormat(kitLocale(), options).format(date)
+}
+
+/** The conversation list's short form: time of day, "yesterday", month and day, or the full date. */
 export function formatTime(time: number, now = Date.now()): string {
   if (!isValidTime(time)) return ''
   const date = new Date(time)
   const days = daysBefore(time, now)
   if (days <= 0) return clock(date)
-  if (days === 1) return '昨天'
-  if (date.getFullYear() === new Date(now).getFullYear()) return `${date.getMonth() + 1}月${date.getDate()}日`
-  return `${date.getFullYear()}/${date.getMonth() + 1}/${date.getDate()}`
+  if (days === 1) return kitText('yesterday')
+  if (date.getFullYear() === new Date(now).getFullYear()) return dateText(date, { month: 'short', day: 'numeric' })
+  return dateText(date, { year: 'numeric', month: 'numeric', day: 'numeric' })
 }
 
 /** The message list's time line: always with the time of day, the date as far as needed. */
@@ -43,9 +48,9 @@ export function formatMessageTime(time: number, now = Date.now()): string {
   const date = new Date(time)
   const days = daysBefore(time, now)
   if (days <= 0) return clock(date)
-  if (days === 1) return `昨天 ${clock(date)}`
-  if (date.getFullYear() === new Date(now).getFullYear()) return `${date.getMonth() + 1}月${date.getDate()}日 ${clock(date)}`
-  return `${date.getFullYear()}年${date.getMonth() + 1}月${date.getDate()}日 ${clock(date)}`
+  if (days === 1) return `${kitText('yesterday')} ${clock(date)}`
+  if (date.getFullYear() === new Date(now).getFullYear()) return `${dateText(date, { month: 'short', day: 'numeric' })} ${clock(date)}`
+  return `${dateText(date, { year: 'numeric', month: 'short', day: 'numeric' })} ${clock(date)}`
 }
 
 export function formatSize(bytes: unknown): string {

@@ -13,6 +13,7 @@ import { renderMessage, type MessageViewContext } from './message_view'
 import { installStyles } from './styles'
 import { showToast } from './toast'
 import { VirtualList } from './virtual_list'
+import { kitText } from '../texts'
 
 const FOUND_CLASS = 'vk-msg-found'
 
@@ -22,7 +23,7 @@ export class MessageListElement extends HTMLElement {
   disableMenu: number[] = []
   forwardList: ForwardProvider | null = null
   private readonly header = element('div', 'vk-msg-header')
-  private readonly empty = element('div', 'vk-empty', '请选择会话')
+  private readonly empty = element('div', 'vk-empty')
   /** "Loading" over the top of the list while a page of history loads, or "no messages". */
   private readonly hint = element('div', 'vk-msg-hint')
   private readonly list: VirtualList<MessageRow>
@@ -80,6 +81,8 @@ export class MessageListElement extends HTMLElement {
   connectedCallback(): void {
     installStyles()
     applyBaseSize(this, this.getAttribute('base-size'))
+    // Set on every connect: the user may have switched the language while the list was away.
+    this.empty.textContent = kitText('selectConversation')
     this.append(this.header, this.empty, this.list.viewport, this.hint)
     this.unsubscribers.push(
       kitCore.changes.on('open', () => this.showOpen()),
@@ -144,7 +147,7 @@ export class MessageListElement extends HTMLElement {
     this.shown = history ? { history, revision: history.revision } : null
     this.list.setItems(this.rows, toBottom, from)
     const isLoading = history?.isLoading === true
-    this.hint.textContent = isLoading ? '加载中…' : '暂无消息'
+    this.hint.textContent = kitText(isLoading ? 'loading' : 'noMessages')
     this.hint.classList.toggle('is-loading', isLoading)
     // An empty history that may still have more (a failed load) claims nothing.
     this.hint.hidden = !history || (!isLoading && (this.rows.length > 0 || history.hasMore))

@@ -6,6 +6,7 @@ import { RECALL_PERIOD_MS, type KitCore } from '../core'
 import type { HistoryItem } from '../history_store'
 import type { ForwardTarget } from '../options'
 import { withCustomItems, type CustomMenuItem, type MenuEntry } from './context_menu'
+import { kitText } from '../texts'
 
 export const DisabledMessageContextMenu = {
   Forward: 0,
@@ -45,30 +46,30 @@ export function messageMenu(
   if (!isDisabled(DisabledMessageContextMenu.Copy) && isSent && COPYABLE.has(message.messageType)) {
     const text = typeof item.displayContent.content === 'string' ? item.displayContent.content : ''
     entries.push({
-      label: '复制',
-      action: () => void navigator.clipboard?.writeText(text).then(() => report('已复制'), () => report('复制失败')),
+      label: kitText('copy'),
+      action: () => void navigator.clipboard?.writeText(text).then(() => report(kitText('copied')), () => report(kitText('copyFailed'))),
     })
   }
   const isOwn = message.messageDirection === 1 && message.senderUserId === core.userId
   if (!isDisabled(DisabledMessageContextMenu.Recall) && isSent && isOwn && now - message.sentTime < RECALL_PERIOD_MS) {
     entries.push({
-      label: '撤回',
-      action: () => void core.recallMessage(item).then((r) => r.code !== 0 && report('撤回失败')),
+      label: kitText('recall'),
+      action: () => void core.recallMessage(item).then((r) => r.code !== 0 && report(kitText('recallFailed'))),
     })
   }
   // A send still on its way would come back once stored: it can be deleted when it settled.
   if (!isDisabled(DisabledMessageContextMenu.Delete) && item.state !== 'sending' && item.state !== 'preparing') {
     entries.push({
-      label: '删除',
-      action: () => void core.deleteMessage(item).then((r) => r.code !== 0 && report('删除失败')),
+      label: kitText('delete'),
+      action: () => void core.deleteMessage(item).then((r) => r.code !== 0 && report(kitText('deleteFailed'))),
     })
   }
   const forwardList = config.forwardList
   if (!isDisabled(DisabledMessageContextMenu.Forward) && isSent && forwardList && FORWARDABLE.has(message.messageType)) {
-    entries.push({ label: '转发', action: () => void forward(item, core, forwardList, report) })
+    entries.push({ label: kitText('forward'), action: () => void forward(item, core, forwardList, report) })
   }
   if (!isDisabled(DisabledMessageContextMenu.Reference) && isSent) {
-    entries.push({ label: '引用', action: () => core.emit(CoreEvent.REFERENCE_MESSAGE, copy()) })
+    entries.push({ label: kitText('quote'), action: () => core.emit(CoreEvent.REFERENCE_MESSAGE, copy()) })
   }
   return withCustomItems(entries, config.customMenu, copy)
 }
@@ -83,5 +84,5 @@ async function forward(item: HistoryItem, core: KitCore, provider: ForwardProvid
   }
   if (!Array.isArray(targets) || targets.length === 0) return
   const sent = await core.forwardMessage(item, targets as ForwardTarget[])
-  report(sent > 0 ? '已转发' : '转发失败')
+  report(kitText(sent > 0 ? 'forwarded' : 'forwardFailed'))
 }

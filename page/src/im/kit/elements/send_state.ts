@@ -1,7 +1,8 @@
 // The line under an own message that is not sent yet: the upload's progress with a
-// cancel, "发送中…", or the failure with a resend. The list acts on the two buttons.
+// cancel, "sending", or the failure with a resend. The list acts on the two buttons.
 import type { HistoryItem } from '../history_store'
 import { element } from './dom'
+import { kitText } from '../texts'
 
 export const RESEND_CLASS = 'vk-resend'
 export const CANCEL_CLASS = 'vk-cancel'
@@ -18,7 +19,7 @@ export function sendStateLine(item: HistoryItem): HTMLElement | null {
     case 'sent':
       return null
     case 'sending':
-      return element('div', 'vk-msg-state', '发送中…')
+      return element('div', 'vk-msg-state', kitText('sending'))
     case 'preparing': {
       const percent = Math.round((item.progress ?? 0) * 100)
       const line = element('div', 'vk-msg-state is-preparing')
@@ -28,12 +29,12 @@ export function sendStateLine(item: HistoryItem): HTMLElement | null {
       track.append(bar)
       track.setAttribute('role', 'progressbar')
       track.setAttribute('aria-valuenow', String(percent))
-      line.append(track, element('span', 'vk-progress-text', `上传中 ${percent}%`), button(CANCEL_CLASS, '取消'))
+      line.append(track, element('span', 'vk-progress-text', kitText('uploading', { percent })), button(CANCEL_CLASS, kitText('cancel')))
       return line
     }
     case 'failed': {
       const line = element('div', 'vk-msg-state is-failed')
-      line.append(element('span', 'vk-failed-mark', '发送失败'), button(RESEND_CLASS, '重新发送'))
+      line.append(element('span', 'vk-failed-mark', kitText('sendFailed')), button(RESEND_CLASS, kitText('resend')))
       return line
     }
   }

@@ -77,9 +77,10 @@ export function canKick(viewerIsOwner: boolean, member: GroupMember): boolean {
   return viewerIsOwner && member.role === MemberRole.MEMBER
 }
 
+/** The catalogue key of the member's role badge, or null for an ordinary member. */
 export function roleBadge(role: number): string | null {
-  if (role === MemberRole.OWNER) return '群主'
-  if (role === MemberRole.ADMINISTRATOR) return '管理员'
+  if (role === MemberRole.OWNER) return 'groupPanel.owner'
+  if (role === MemberRole.ADMINISTRATOR) return 'groupPanel.administrator'
   return null
 }
 

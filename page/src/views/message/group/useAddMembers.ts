@@ -6,6 +6,7 @@ import type { Target } from '@/im/lib'
 import { logDebug, logError } from '@/utils/log'
 import { get, post } from '@/utils/request'
 import { addableFriends, decodeCandidates, searchCandidates, type Candidate, type GroupMember } from './groupRecords'
+import { translate } from '@/lang'
 
 export function useAddMembers(openGroup: () => Target | null, members: Ref<GroupMember[]>, onAdded: (group: Target) => void) {
   const showAddMemberDialogVisible = ref(false)
@@ -26,7 +27,7 @@ export function useAddMembers(openGroup: () => Target | null, members: Ref<Group
       logDebug('可添加的成员列表:', availableMembers.value)
     } catch (error) {
       logError('加载可添加的成员列表失败:', error)
-      ElMessage.error('加载可添加的成员列表失败')
+      ElMessage.error(translate('groupPanel.candidatesFailed'))
     }
   }
 
@@ -37,12 +38,12 @@ export function useAddMembers(openGroup: () => Target | null, members: Ref<Group
 
   async function confirmAdd(): Promise<void> {
     if (selectedAddMembers.value.length === 0) {
-      ElMessage.warning('请选择要添加的成员')
+      ElMessage.warning(translate('groupPanel.chooseMembers'))
       return
     }
     const group = openGroup()
     if (group === null) {
-      ElMessage.warning('参数不完整')
+      ElMessage.warning(translate('groupPanel.incomplete'))
       return
     }
     const memberIds = [...selectedAddMembers.value]
@@ -51,13 +52,13 @@ export function useAddMembers(openGroup: () => Target | null, members: Ref<Group
     try {
       const reply = await post('/group/add', { groupId: group.targetId, memberIds })
       logDebug('添加群成员成功:', reply)
-      ElMessage.success('已添加群成员')
+      ElMessage.success(translate('groupPanel.added'))
       showAddMemberDialogVisible.value = false
       selectedAddMembers.value = []
       onAdded(group)
     } catch (error) {
       logError('添加群成员失败:', error)
-      ElMessage.error('添加群成员失败')
+      ElMessage.error(translate('groupPanel.addFailed'))
     } finally {
       isSending.value = false
     }

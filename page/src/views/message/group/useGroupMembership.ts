@@ -6,6 +6,7 @@ import { ConversationType, type Target } from '@/im/lib'
 import { logDebug, logError } from '@/utils/log'
 import { post } from '@/utils/request'
 import { memberDisplayName, type GroupInfo, type GroupMember } from './groupRecords'
+import { translate } from '@/lang'
 
 export interface MembershipHooks {
   openGroup(): Target | null
@@ -17,7 +18,7 @@ export interface MembershipHooks {
 /** True when the user confirmed; a cancelled or closed box is no error. */
 async function confirmed(text: string, title: string): Promise<boolean> {
   try {
-    await ElMessageBox.confirm(text, title, { confirmButtonText: '确定', cancelButtonText: '取消', type: 'warning' })
+    await ElMessageBox.confirm(text, title, { confirmButtonText: translate('groupPanel.confirm'), cancelButtonText: translate('common.cancel'), type: 'warning' })
     return true
   } catch {
     return false
@@ -28,21 +29,21 @@ export function useGroupMembership(hooks: MembershipHooks) {
   async function kick(member: GroupMember | null): Promise<void> {
     const group = hooks.openGroup()
     if (member === null || group === null) {
-      ElMessage.warning('参数不完整')
+      ElMessage.warning(translate('groupPanel.incomplete'))
       return
     }
     const name = memberDisplayName(member)
-    if (!(await confirmed(`确定要踢出 ${name} 吗？`, '提示'))) return
+    if (!(await confirmed(translate('groupPanel.kickConfirm', { name }), translate('groupPanel.notice')))) return
     const memberIds = [member.user.id]
     logDebug('准备踢出群成员:', group.targetId, memberIds, name, group)
     try {
       const reply = await post('/group/kick', { groupId: group.targetId, memberIds })
       logDebug('踢出群成员成功:', reply)
-      ElMessage.success(`已踢出 ${name}`)
+      ElMessage.success(translate('groupPanel.kicked', { name }))
       hooks.onKicked(group)
     } catch (error) {
       logError('踢出群成员失败:', error)
-      ElMessage.error('踢出群成员失败')
+      ElMessage.error(translate('groupPanel.kickFailed'))
     }
   }
 
@@ -50,22 +51,22 @@ export function useGroupMembership(hooks: MembershipHooks) {
     const group = hooks.openGroup()
     const info = hooks.groupInfo()
     if (group === null || Object.keys(info).length === 0) {
-      ElMessage.warning('参数不完整')
+      ElMessage.warning(translate('groupPanel.incomplete'))
       return
     }
-    const name = info.name || '该群'
-    if (!(await confirmed(`确定要退出 ${name} 吗？`, '退出群聊'))) return
+    const name = info.name || translate('groupPanel.thisGroup')
+    if (!(await confirmed(translate('groupPanel.quitConfirm', { name }), translate('groupPanel.quit')))) return
     logDebug('准备退出群聊:', group.targetId, name)
     try {
       const reply = await post('/group/quit', { groupId: group.targetId })
       logDebug('退出群聊成功:', reply)
-      ElMessage.success('已退出群聊')
+      ElMessage.success(translate('groupPanel.quitDone'))
       hooks.onLeft(group)
       void kitCore.removeConversation({ conversationType: ConversationType.GROUP, targetId: group.targetId })
       kitCore.emit(CoreEvent.CONVERSATION, true)
     } catch (error) {
       logError('退出群聊失败:', error)
-      ElMessage.error('退出群聊失败')
+      ElMessage.error(translate('groupPanel.quitFailed'))
     }
   }
 

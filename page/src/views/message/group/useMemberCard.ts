@@ -1,4 +1,4 @@
-// The user card of a group member: whether the two are friends, and "发消息", which opens
+// The user card of a group member: whether the two are friends, and "send message", which opens
 // (or starts) the private conversation with the member.
 import { ElMessage } from 'element-plus'
 import { ref, shallowRef } from 'vue'
@@ -8,6 +8,7 @@ import { isRecord } from '@/platform/decode'
 import { logError } from '@/utils/log'
 import { get } from '@/utils/request'
 import type { GroupMember } from './groupRecords'
+import { translate } from '@/lang'
 
 export function useMemberCard(onChatOpened: () => void) {
   const showUserDialog = ref(false)
@@ -34,12 +35,12 @@ export function useMemberCard(onChatOpened: () => void) {
     const reply = await kitCore.selectConversation({ conversationType: ConversationType.PRIVATE, targetId: member.user.id })
     if (reply.code !== 0) {
       logError('打开私聊失败:', reply.code, reply.msg)
-      ElMessage.error('打开私聊失败')
+      ElMessage.error(translate('groupPanel.openChatFailed'))
       return
     }
     showUserDialog.value = false
     onChatOpened()
-    ElMessage.success('已切换到私聊')
+    ElMessage.success(translate('message.switchToPrivateChat'))
   }
 
   return { showUserDialog, selectedUser, isFriend, openUserCard, sendMessage }

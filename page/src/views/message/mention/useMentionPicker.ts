@@ -6,6 +6,7 @@ import { useListNavigation } from '@/composables/useListNavigation'
 import { logError } from '@/utils/log'
 import type { GroupMember } from '../group/groupRecords'
 import { mentionEveryone, mentionMembers, searchMembers, toggleSelection, type Mention, type MentionComposer } from './mention'
+import { translate } from '@/lang'
 
 export interface MentionPickerSources {
   isGroup(): boolean
@@ -27,7 +28,7 @@ export function useMentionPicker(sources: MentionPickerSources) {
 
   function open(): void {
     if (!sources.isGroup()) {
-      ElMessage.warning('只有群聊才能使用@功能')
+      ElMessage.warning(translate('mention.groupsOnly'))
       return
     }
     // The composer may ask twice for one '@' (key and input); the second finds it open.
@@ -57,7 +58,8 @@ export function useMentionPicker(sources: MentionPickerSources) {
     const replaceAtSymbol = composer.mentionAtPosition > 0
     composer.insertTextAtCursor(mention.text, replaceAtSymbol)
     composer.setMentionedInfo(mention.info)
-    ElMessage.success(`${replaceAtSymbol ? '智能替换' : '手动添加'}${isEveryone ? '@所有人' : '@指定成员'}`)
+    const key = isEveryone ? (replaceAtSymbol ? 'replacedEveryone' : 'addedEveryone') : replaceAtSymbol ? 'replacedMembers' : 'addedMembers'
+    ElMessage.success(translate(`mention.${key}`))
   }
 
   function confirm(): void {
