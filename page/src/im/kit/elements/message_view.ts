@@ -10,6 +10,8 @@ import type { SenderProfile } from '../profiles'
 import { avatar, element, safeImageUrl, safeLinkUrl, thumbnailUrl } from './dom'
 import { formatSize } from './format'
 import { sendStateLine } from './send_state'
+import { kitText } from '../texts'
+import { splitLinks } from './links'
 
 export interface MessageViewContext {
   userId: string | null
@@ -27,7 +29,7 @@ function renderMarkup(renderer: MessageRenderer, message: Message, className: st
     node.innerHTML = renderer(message)
   } catch (error) {
     console.error('[kit] message renderer failed:', error)
-    node.textContent = '[消息]'
+    node.textContent = kitText('message')
   }
   return node
 }
@@ -38,12 +40,11 @@ function notice(content: string | HTMLElement): HTMLElement {
   return row
 }
 
-/** Text with the @-mentions set apart, when the message carries mention information. */
-function textWithMentions(value: string, hasMentions: boolean): HTMLElement {
-  const bubble = element('div', 'vk-bubble vk-text')
+/** Plain text, with the @-mentions set apart when the message carries mention information. */
+function appendWithMentions(bubble: HTMLElement, value: string, hasMentions: boolean): void {
   if (!hasMentions) {
-    bubble.textContent = value
-    return bubble
+    bubble.append(value)
+    return
   }
   let last = 0
   for (const match of value.matchAll(/@[^\s@]+/g)) {
@@ -53,6 +54,26 @@ function textWithMentions(value: string, hasMentions: boolean): HTMLElement {
     last = index + match[0].length
   }
   if (last < value.length) bubble.append(value.slice(last))
+}
+
+/** Web addresses as links (the window opens them in the system's browser), the rest as text. */
+function appendLinkedText(node: HTMLElement, value: string, hasMentions: boolean): void {
+  for (const part of splitLinks(value)) {
+    if (part.href === undefined) {
+      appendWithMentions(node, part.text, hasMentions)
+      continue
+    }
+    const link = element('a', 'vk-link', part.text)
+    link.href = part.href
+    link.target = '_blank'
+    link.rel = 'noopener noreferrer'
+    node.append(link)
+  }
+}
+
+function textBubble(value: string, hasMentions: boolean): HTMLElement {
+  const bubble = element('div', 'vk-bubble vk-text')
+  appendLinkedText(bubble, value, hasMentions)
   return bubble
 }
 
@@ -60,22 +81,22 @@ function imageBubble(content: Record<string, unknown>): HTMLElement {
   const bubble = element('div', 'vk-bubble is-image')
   const source = thumbnailUrl(content.content) ?? safeImageUrl(content.imageUri)
   if (source === null) {
-    bubble.textContent = '[图片]'
+    bubble.textContent = kitText('image')
     return bubble
   }
   const image = element('img', 'vk-image')
   image.src = source
-  image.alt = '图片'
+  image.alt = kitText('imageAlt')
   bubble.append(image)
   return bubble
 }
 
 function fileBubble(content: Record<string, unknown>): HTMLElement {
   const bubble = element('div', 'vk-bubble vk-file')
-  bubble.append(element('span', 'vk-file-name', text(content.name) || '未命名文件'), element('span', 'vk-file-size', formatSize(content.size)))
+  bubble.append(element('span', 'vk-file-name', text(content.name) || kitText('unnamedFile')), element('span', 'vk-file-size', formatSize(content.size)))
   const href = safeLinkUrl(content.fileUrl)
   if (href !== null) {
-    const link = element('a', 'vk-file-link', '下载')
+    const link = element('a', 'vk-file-link', kitText('download'))
     link.href = href
     link.target = '_blank'
     link.rel = 'noopener noreferrer'
@@ -90,9 +111,11 @@ function referenceBubble(content: Record<string, unknown>, context: MessageViewC
   const quoted = typeof content.referMsg === 'object' && content.referMsg !== null ? (content.referMsg as Record<string, unknown>) : {}
   const quote = element('div', 'vk-quote')
   const quotedSenderId = text(content.referMsgUserId)
-  const quotedSender = quotedSenderId ? context.sender({ ...message, senderUserId: quotedSenderId })?.name || quotedSenderId : '未知用户'
-  quote.append(element('span', 'vk-quote-sender', `${quotedSender}: `), element('span', 'vk-quote-text', text(quoted.content) || '[消息]'))
-  bubble.append(quote, element('div', 'vk-reference-text', text(content.content)))
+  const quotedSender = quotedSenderId ? context.sender({ ...message, senderUserId: quotedSenderId })?.name || quotedSenderId : kitText('unknownUser')
+  quote.append(element('span', 'vk-quote-sender', `${quotedSender}: `), element('span', 'vk-quote-text', text(quoted.content) || kitText('message')))
+  const reply = element('div', 'vk-reference-text')
+  appendLinkedText(reply, text(content.content), false)
+  bubble.append(quote, reply)
   return bubble
 }
 
@@ -102,7 +125,7 @@ function bubbleFor(item: HistoryItem, context: MessageViewContext): HTMLElement 
   if (custom) return renderMarkup(custom, { ...message, content }, 'vk-bubble vk-custom')
   switch (message.messageType) {
     case MessageType.TEXT:
-      return textWithMentions(text(content.content), typeof content.mentionedInfo === 'object' && content.mentionedInfo !== null)
+      return textBubble(text(content.content), typeof content.mentionedInfo === 'object' && content.mentionedInfo !== null)
     case MessageType.IMAGE:
       return imageBubble(content)
     case MessageType.FILE:
@@ -110,7 +133,7 @@ function bubbleFor(item: HistoryItem, context: MessageViewContext): HTMLElement 
     case MessageType.REFERENCE:
       return referenceBubble(content, context, message)
     default:
-      return element('div', 'vk-bubble', '[暂不支持的消息类型]')
+      return element('div', 'vk-bubble', kitText('unsupported'))
   }
 }
 
@@ -130,7 +153,7 @@ function messageRow(item: HistoryItem, context: MessageViewContext): HTMLElement
   const { message } = item
   const isOwn = message.messageDirection === 1 || (context.userId !== null && message.senderUserId === context.userId)
   const sender = context.sender(message)
-  if (message.isRecalled) return notice(isOwn ? '你撤回了一条消息' : `${sender?.name || message.senderUserId} 撤回了一条消息`)
+  if (message.isRecalled) return notice(isOwn ? kitText('youRecalled') : kitText('recalledBy', { name: sender?.name || message.senderUserId }))
   const notifier = context.customMessage.notifyMessage?.[message.messageType]
   if (notifier) return notice(renderMarkup(notifier, { ...message, content: item.displayContent }, 'vk-notice-body'))
   if (message.messageType === GROUP_NOTICE_TYPE) return notice(groupNoticeText(item.displayContent))
