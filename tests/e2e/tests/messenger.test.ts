@@ -1,10 +1,12 @@
-// A messenger kept open all day, in the real window: auto sign-in across a restart, and
-// signing out, after which the old session is dead on the server. The program is signed in
-// as 陈嘉怡 (u1003).
+// A messenger kept open all day, in the real window: auto sign-in across a restart, signing
+// out (the old session is dead on the server), the unread count in the window title, and
+// the message search. The program is signed in as 陈嘉怡 (u1003); a test peer speaks the IM
+// protocol as 林书瑶 (u1001).
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { launchVelmora, makeProfile, startDevstack, type Devstack, type Profile, type Velmora } from '../src/index.js';
-import { rowSelector } from './im/chat-steps.js';
+import { launchVelmora, listWindows, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
+import { openConversation, rowSelector } from './im/chat-steps.js';
+import { ImPeer } from './im/im-peer.js';
 import {
   businessUrl,
   click,
@@ -12,24 +14,30 @@ import {
   routeOf,
   signInByPhone,
   storageItem,
+  typeInto,
   waitForLoginScreen,
   waitForRoute,
 } from './page-steps.js';
 
 const LIN = { conversationType: 1, targetId: 'u1001' };
+const ME = { conversationType: 1, targetId: 'u1003' };
 const MY_PHONE = '13800138003';
 
-describe('messenger: staying signed in and signing out', () => {
+describe('messenger: staying signed in, signing out, the unread title, search', () => {
   const display = inject('display');
   let devstack: Devstack;
+  let peer: ImPeer;
   let profile: Profile;
   let app: Velmora | undefined;
+  const stamp = Date.now().toString(36);
 
   beforeAll(async () => {
     devstack = await startDevstack();
+    peer = await ImPeer.signIn(devstack.ports, '13800138001');
   }, 60_000);
 
   afterAll(async () => {
+    peer?.close();
     await devstack?.stop();
   });
 
@@ -43,6 +51,8 @@ describe('messenger: staying signed in and signing out', () => {
     app = await launchVelmora({ display, profile });
     return app;
   }
+
+  const windowTitle = () => listWindows(display).find((window) => window.title.endsWith('velmora'))?.title;
 
   it('starts on the conversation screen after auto sign-in; Sign Out returns to login and ends the session on the server', async () => {
     profile = makeProfile();
@@ -76,4 +86,60 @@ describe('messenger: staying signed in and signing out', () => {
     await waitForLoginScreen(session);
     expect(await routeOf(session)).toMatch(/^#\/?$/);
   }, 180_000);
+
+  it('counts what arrives in the window title and on the Messages entry while the user is elsewhere', async () => {
+    profile = makeProfile();
+    const { session } = await launch();
+    await signInByPhone(session, MY_PHONE);
+    await waitForRoute(session, '#/Main/Message');
+    await session.waitFor(rowSelector(LIN), 30_000);
+
+    // The demo data leaves other conversations unread; the title counts them too.
+    const unreadBadge = () => session.execute<string>('const badge = document.querySelector(\'[data-test="nav-unread"]\'); return badge ? badge.textContent : "0";');
+    const titleFor = (count: number) => (count > 0 ? `(${count}) velmora` : 'velmora');
+    await session.navigateToRoute('/Main/Friend');
+    const before = Number(await unreadBadge());
+    await waitUntil(async () => windowTitle() === titleFor(before), `the title "${titleFor(before)}"`);
+    await peer.sendText(ME, `are you there ${stamp}`);
+    await peer.sendText(ME, `hello? ${stamp}`);
+    await waitUntil(async () => windowTitle() === titleFor(before + 2), `the title "${titleFor(before + 2)}"`);
+    expect(await unreadBadge()).toBe(String(before + 2));
+
+    await session.navigateToRoute('/Main/Message');
+    await openConversation(session, LIN);
+    // Reading it takes its own unread away too (the demo data may have left one).
+    await waitUntil(async () => {
+      const count = Number(await unreadBadge());
+      return count <= before && windowTitle() === titleFor(count);
+    }, 'the title back down with the conversation read');
+  }, 180_000);
+
+  it('finds a message sent long before and opens it at its place', async () => {
+    const needle = await peer.sendText(ME, `the key is under the mat ${stamp}`);
+    // More later messages than the first page of history holds: the found one lies above it.
+    for (let i = 0; i < 60; i += 1) await peer.sendText(ME, `filler ${i} ${stamp}`);
+    profile = makeProfile();
+    const { session } = await launch();
+    await signInByPhone(session, MY_PHONE);
+    await waitForRoute(session, '#/Main/Message');
+    await session.waitFor(rowSelector(LIN), 30_000);
+    await openConversation(session, LIN);
+
+    await typeInto(session, 'input[data-test="conversation-search"]', `mat ${stamp}`);
+    await clickWhenShown(session, '[data-test="search-message"]');
+    const found = `message-list .vk-msg-found[data-message-uid="${needle.messageUId}"]`;
+    await session.waitFor(found, 30_000);
+    await waitUntil(
+      async () =>
+        session.execute<boolean>(
+          `const node = document.querySelector(arguments[0]);
+           const view = document.querySelector('message-list .vk-msg-scroll').getBoundingClientRect();
+           const box = node ? node.getBoundingClientRect() : null;
+           return !!box && box.top >= view.top && box.bottom <= view.bottom;`,
+          found,
+        ),
+      'the found message in view',
+    );
+    await app!.saveScreenshot('messenger-search-found');
+  }, 300_000);
 });
