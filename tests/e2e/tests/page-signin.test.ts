@@ -166,7 +166,7 @@ describe('page: sign-in and navigation', () => {
     await click(session, '.language-select');
     await clickWhenShown(session, '[data-test="language-en"]');
     await waitUntil(
-      async () => (await (await session.find('[data-test="nav-Message"]')).text()) === 'Messages',
+      async () => (await (await session.find('[data-test="nav-Message"] .nav-label')).text()) === 'Messages',
       'English labels',
     );
     expect(await (await session.find('[data-test="setting-menu-language"]')).text()).toBe('Language Settings');
