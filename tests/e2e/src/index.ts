@@ -10,6 +10,7 @@ export {
 } from './velmora.js';
 export { Session, Element, WebDriverError } from './webdriver.js';
 export { freePort, waitUntil } from './processes.js';
+export { startForwarder, type TcpForwarder } from './tcp_forwarder.js';
 export { captureDisplay, listWindows, windowProperty, type X11Window } from './x11.js';
 export { startXvfb, type VirtualDisplay } from './xvfb.js';
 export { processesUsingProfile } from './process_table.js';

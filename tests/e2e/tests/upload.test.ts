@@ -1,15 +1,26 @@
 // A File handed to invoke() crosses the bridge beside the JSON and reaches the file server
-// byte for byte, with progress reports, on a signed-in session.
+// byte for byte, with progress reports, on a signed-in session; an upload that failed while
+// the file server was away goes out once when resent.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import {
+  builtInPorts,
+  freePort,
   launchVelmora,
   makeProfile,
   startDevstack,
+  startForwarder,
+  waitUntil,
   type Devstack,
   type Profile,
+  type TcpForwarder,
   type Velmora,
 } from '../src/index.js';
+import { openConversation, rowSelector, sendFromComposer, waitForMessage } from './im/chat-steps.js';
+import { ImPeer, type WireEvent } from './im/im-peer.js';
 import { signInByPhone, storageItem, waitForRoute } from './page-steps.js';
 
 // Same generator in the page and here, so the bytes need not cross WebDriver.
@@ -96,5 +107,70 @@ describe('upload through the bridge', () => {
       if (index > 0) expect(sent).toBeGreaterThan(outcome.progress[index - 1][0]);
     });
     expect(outcome.aborted).toMatchObject({ success: false, error: '请求已取消' });
+  });
+});
+
+// The page's file server address is compiled in (port 8000): the devstack's file server
+// listens elsewhere and a forwarder of the test's own on 8000 stands for the network to it.
+describe('an upload that failed while the file server was unreachable', () => {
+  const display = inject('display');
+  let devstack: Devstack;
+  let forwarder: TcpForwarder | undefined;
+  let profile: Profile;
+  let app: Velmora | undefined;
+  let peer: ImPeer;
+  let dir: string;
+
+  beforeAll(async () => {
+    dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-resend-'));
+    devstack = await startDevstack({ ...builtInPorts, file: await freePort() });
+    forwarder = await startForwarder(builtInPorts.file, devstack.ports.file);
+    peer = await ImPeer.signIn(devstack.ports, '13800138001');
+    profile = makeProfile();
+  }, 60_000);
+
+  afterAll(async () => {
+    await app?.close();
+    await forwarder?.stop();
+    peer?.close();
+    profile?.remove();
+    await devstack?.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('is delivered exactly once by one click on 重新发送 after the file server is back', async () => {
+    app = await launchVelmora({ display, profile });
+    const { session } = app;
+    await signInByPhone(session, '13800138003');
+    await waitForRoute(session, '#/Main/Message');
+    const lin = { conversationType: 1, targetId: 'u1001' };
+    await session.waitFor(rowSelector(lin), 30_000);
+    await openConversation(session, lin);
+
+    await forwarder?.stop();
+    forwarder = undefined;
+    const file = path.join(dir, `report-${Date.now().toString(36)}.txt`);
+    writeFileSync(file, 'sent once, after the file server came back\n');
+    await (await session.find('input[data-picker="file"]')).type(file);
+    const resend = await session.waitFor('message-list .vk-resend', 30_000);
+
+    forwarder = await startForwarder(builtInPorts.file, devstack.ports.file);
+    await resend.click();
+    const isTheFile = (event: WireEvent) =>
+      event.type === 'message' &&
+      event.message?.senderUserId === 'u1003' &&
+      event.message.messageType === 'RC:FileMsg' &&
+      (event.message.content as { name?: string }).name === path.basename(file);
+    const delivered = await peer.waitForEvent('the resent file', isTheFile);
+    const served = Buffer.from(await (await fetch((delivered.message?.content as { fileUrl: string }).fileUrl)).arrayBuffer());
+    expect(served.equals(readFileSync(file))).toBe(true);
+    await waitUntil(async () => !(await session.execute<boolean>("return document.querySelector('message-list .vk-resend') !== null;")), 'the failure mark to go');
+
+    // A text sent after it arrives after it: by then any second copy would have arrived too.
+    const marker = `after the resend ${Date.now().toString(36)}`;
+    await sendFromComposer(session, marker);
+    await waitForMessage(session, marker);
+    await peer.waitForEvent('the text after the resend', (event) => event.type === 'message' && event.message?.content.content === marker);
+    expect(peer.events.filter(isTheFile)).toHaveLength(1);
   });
 });
