@@ -103,7 +103,9 @@ describe('demonstration screens', () => {
 
     await (await app.session.find('[data-test="gallery-风景图片5"]')).click();
     await app.session.waitFor('[data-test="image-viewer"]');
-    expect(await textOf('.viewer-name')).toBe('风景图片5');
+    // The footer's name, read from the page: WebDriver's element text is empty while the viewer fades in.
+    const viewerName = () => app.session.execute<string>("return document.querySelector('.viewer-name')?.textContent ?? '';");
+    await waitUntil(async () => (await viewerName()) === '风景图片5', 'picture 5 named in the viewer');
     const source = await app.session.execute<string>("return document.querySelector('[data-test=\"viewer-image\"]').src;");
     expect(source).toMatch(/1200x800\?random=5$/);
     await waitUntil(async () => (await textOf('[data-test="viewer-size"]')) === '1200 × 800', 'the picture to load');
