@@ -233,6 +233,11 @@ export default {
     noticeQuit: '{names} left the group',
     noticeCreated: '{operator} created the group',
     notice: '[Group notice]',
+    conversationsLabel: 'Conversations',
+    messagesLabel: 'Messages',
+    unreadCount: '{count} unread',
+    muted: 'muted',
+    newMessage: '{name}: {text}',
   },
   composer: {
     muted: 'You are muted in this group and cannot send messages',

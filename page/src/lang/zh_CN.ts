@@ -233,6 +233,11 @@ export default {
     noticeQuit: '{names} 退出了群聊',
     noticeCreated: '{operator} 创建了群聊',
     notice: '[群通知]',
+    conversationsLabel: '会话列表',
+    messagesLabel: '消息列表',
+    unreadCount: '{count} 条未读',
+    muted: '已免打扰',
+    newMessage: '{name}：{text}',
   },
   composer: {
     muted: '您已被禁言，无法发送消息',

@@ -34,6 +34,12 @@ export type PrepareMessage = (message: Message, origin: DisplayOrigin) => Record
 /** Enough for the changes between two frames; a reader further behind starts over. */
 const CHANGE_LOG_LENGTH = 64
 
+export interface ReadingPosition {
+  key: string
+  /** Pixels of that message above the top of the view. */
+  delta: number
+}
+
 export class ConversationHistory {
   private persisted: HistoryItem[] = []
   private outgoing: HistoryItem[] = []
@@ -48,6 +54,8 @@ export class ConversationHistory {
   private readonly changeLog: { revision: number; from: number }[] = []
   hasMore = true
   isLoading = false
+  /** Where the reader left the conversation (the message at the top of the view), null at the newest. */
+  readingPosition: ReadingPosition | null = null
 
   constructor(private readonly prepare: PrepareMessage) {}
 

@@ -1,6 +1,8 @@
 // The kit's context menu: a list of labelled actions at the pointer. One menu is open at
-// a time; it closes on a choice, a click elsewhere, Escape, scrolling or losing focus.
+// a time; it closes on a choice, a click elsewhere, Escape, Tab, scrolling or losing focus.
+// The arrow keys, Home and End move through it; closing gives focus back where it was.
 import { element } from './dom'
+import { movedIndex } from './keys'
 
 export interface MenuEntry {
   label: string
@@ -37,6 +39,7 @@ export function openContextMenu(x: number, y: number, entries: MenuEntry[]): voi
   if (entries.length === 0) return
   const menu = element('div', 'vk-menu')
   menu.setAttribute('role', 'menu')
+  const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null
   for (const entry of entries) {
     const button = element('button', 'vk-menu-item', entry.label)
     button.type = 'button'
@@ -55,11 +58,25 @@ export function openContextMenu(x: number, y: number, entries: MenuEntry[]): voi
   const onPointer = (event: Event) => {
     if (!menu.contains(event.target as Node)) close()
   }
+  const items = () => [...menu.querySelectorAll<HTMLButtonElement>('.vk-menu-item')]
   const onKey = (event: KeyboardEvent) => {
-    if (event.key === 'Escape') close()
+    if (event.key === 'Escape' || event.key === 'Tab') {
+      // Escape closes only the menu, not a dialog or panel under it.
+      event.stopPropagation()
+      event.preventDefault()
+      close()
+      return
+    }
+    const buttons = items()
+    const index = movedIndex(event, buttons.indexOf(document.activeElement as HTMLButtonElement), buttons.length)
+    if (index === null) return
+    event.preventDefault()
+    buttons[index].focus()
   }
   function close(): void {
+    const hadFocus = menu.contains(document.activeElement)
     menu.remove()
+    if (hadFocus && opener?.isConnected) opener.focus({ preventScroll: true })
     document.removeEventListener('mousedown', onPointer, true)
     document.removeEventListener('keydown', onKey, true)
     window.removeEventListener('blur', close)

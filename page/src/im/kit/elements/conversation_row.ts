@@ -30,6 +30,17 @@ export function rowSignature(snapshot: ConversationRowSnapshot): string {
   ])
 }
 
+/** What a screen reader says for the row: name, unread count, mention, muted, preview, time. */
+function spokenRow(snapshot: ConversationRowSnapshot): string {
+  const { conversation } = snapshot
+  const parts = [snapshot.name]
+  if (conversation.unreadMessageCount > 0) parts.push(kitText('unreadCount', { count: conversation.unreadMessageCount }))
+  if (conversation.hasMentioned && conversation.conversationType === ConversationType.GROUP) parts.push(kitText('mentioned'))
+  if (conversation.isDoNotDisturb) parts.push(kitText('muted'))
+  parts.push(snapshot.preview, formatTime(conversation.latestMessage?.sentTime ?? conversation.operationTime))
+  return parts.filter((part) => part !== '').join(', ')
+}
+
 export function renderConversationRow(snapshot: ConversationRowSnapshot): HTMLElement {
   const { conversation } = snapshot
   const row = element('div', 'vk-conv-row')
@@ -37,7 +48,9 @@ export function renderConversationRow(snapshot: ConversationRowSnapshot): HTMLEl
   row.dataset.targetId = conversation.targetId
   row.classList.toggle('is-top', conversation.isTop)
   row.classList.toggle('is-open', snapshot.isOpen)
-  row.setAttribute('role', 'listitem')
+  row.setAttribute('role', 'option')
+  row.setAttribute('aria-selected', String(snapshot.isOpen))
+  row.setAttribute('aria-label', spokenRow(snapshot))
 
   const main = element('div', 'vk-conv-main')
   const head = element('div', 'vk-conv-head')

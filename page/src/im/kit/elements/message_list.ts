@@ -1,7 +1,10 @@
 // <message-list>: the open conversation's messages, newest at the bottom, older pages
 // loaded when scrolled to the top, only the visible ones in the DOM. Properties
 // `customMenu`, `disableMenu`, `forwardList`; DOM event `tapMessage`.
-import { ConversationType, MessageType, targetKey, type Message } from '../../lib'
+// Keyboard: one message is in the tab order; the arrows, Home and End move between
+// messages, Enter opens a picture, Shift+F10 or the menu key opens the message's menu.
+// New messages from others in the open conversation are announced to screen readers.
+import { ConversationType, MessageType, targetKey, type Message, type Target } from '../../lib'
 import { kitCore } from '../core'
 import { CANCEL_CLASS, RESEND_CLASS } from './send_state'
 import type { ConversationHistory, HistoryItem } from '../history_store'
@@ -10,6 +13,8 @@ import { applyBaseSize, element, safeImageUrl, thumbnailUrl } from './dom'
 import { messageMenu, type ForwardProvider } from './message_menu'
 import { updateMessageRows, type MessageRow } from './message_rows'
 import { renderMessage, type MessageViewContext } from './message_view'
+import { previewText } from '../preview'
+import { isMenuKey, menuPointOf, movedIndex } from './keys'
 import { installStyles } from './styles'
 import { showToast } from './toast'
 import { VirtualList } from './virtual_list'
@@ -31,10 +36,18 @@ export class MessageListElement extends HTMLElement {
   private readonly rows: MessageRow[] = []
   private shown: { history: ConversationHistory; revision: number } | null = null
   private rowsMade = 0
+  /** Read out by screen readers when it changes: the newest arrivals. */
+  private readonly announcer = element('div', 'vk-live')
+  /** The message that takes Tab: the one last focused, else the newest. */
+  private focusKey: string | null = null
+  /** The newest message already drawn, so that only later arrivals are announced. */
+  private newestKey: string | null = null
   private readonly unsubscribers: (() => void)[] = []
   private openKey: string | null = null
   /** The item a search found: marked until its mark has faded once. */
   private foundKey: string | null = null
+  /** The conversation drawn now. */
+  private shown: Target | null = null
 
   constructor() {
     super()
@@ -51,7 +64,7 @@ export class MessageListElement extends HTMLElement {
       {
         keyOf: (row) => row.item.key,
         render: (row) => {
-          const node = renderMessage(row.item, context, row.time)
+          const node = this.asArticle(renderMessage(row.item, context, row.time), row.item.key)
           if (row.item.key === this.foundKey) node.classList.add(FOUND_CLASS)
           return node
         },
@@ -66,6 +79,25 @@ export class MessageListElement extends HTMLElement {
     this.list.viewport.addEventListener('animationend', (event) => {
       if ((event.target as HTMLElement).classList.contains(FOUND_CLASS)) this.foundKey = null
     })
+    this.list.viewport.addEventListener('keydown', (event) => this.onKeydown(event))
+    this.list.viewport.addEventListener('focusin', (event) => {
+      const key = (event.target as HTMLElement).closest<HTMLElement>('[data-key]')?.dataset.key
+      if (key !== undefined) this.takeFocusKey(key)
+    })
+    this.list.viewport.setAttribute('role', 'feed')
+    this.announcer.setAttribute('aria-live', 'polite')
+  }
+
+  private asArticle(node: HTMLElement, key: string): HTMLElement {
+    node.setAttribute('role', 'article')
+    node.tabIndex = key === this.focusKey ? 0 : -1
+    return node
+  }
+
+  /** Puts the message of `key` alone in the tab order. */
+  private takeFocusKey(key: string | null): void {
+    this.focusKey = key
+    for (const [drawnKey, node] of this.list.drawnNodes()) node.tabIndex = drawnKey === key ? 0 : -1
   }
 
   /** Item nodes in the DOM now. */
@@ -83,7 +115,8 @@ export class MessageListElement extends HTMLElement {
     applyBaseSize(this, this.getAttribute('base-size'))
     // Set on every connect: the user may have switched the language while the list was away.
     this.empty.textContent = kitText('selectConversation')
-    this.append(this.header, this.empty, this.list.viewport, this.hint)
+    this.list.viewport.setAttribute('aria-label', kitText('messagesLabel'))
+    this.append(this.header, this.empty, this.list.viewport, this.hint, this.announcer)
     this.unsubscribers.push(
       kitCore.changes.on('open', () => this.showOpen()),
       kitCore.changes.on('messages', (key) => {
@@ -104,8 +137,16 @@ export class MessageListElement extends HTMLElement {
 
   disconnectedCallback(): void {
     for (const unsubscribe of this.unsubscribers.splice(0)) unsubscribe()
+    this.rememberPosition()
     // Nobody reads the conversation any more: new messages must count as unread.
     kitCore.closeConversation()
+  }
+
+  /** Keeps where the reader is in the shown conversation, for when it is shown again. */
+  private rememberPosition(): void {
+    if (this.shown === null) return
+    const history = kitCore.history(this.shown)
+    if (history) history.readingPosition = this.list.position()
   }
 
   attributeChangedCallback(name: string, _old: string | null, value: string | null): void {
@@ -114,7 +155,10 @@ export class MessageListElement extends HTMLElement {
 
   private showOpen(): void {
     const open = kitCore.currentConversation
-    this.openKey = open ? targetKey(open) : null
+    const key = open ? targetKey(open) : null
+    if (key !== this.openKey) this.rememberPosition()
+    this.shown = open
+    this.openKey = key
     this.empty.hidden = open !== null
     this.list.viewport.hidden = open === null
     this.updateHeader()
@@ -125,6 +169,8 @@ export class MessageListElement extends HTMLElement {
     const row = this.rows.find((candidate) => candidate.item.message.messageUId === messageUId)
     if (!row) return
     this.foundKey = row.item.key
+    // The keyboard goes on from the found message.
+    this.focusKey = row.item.key
     this.list.redraw()
     this.list.scrollToKey(row.item.key)
   }
@@ -145,12 +191,60 @@ export class MessageListElement extends HTMLElement {
     const from = isSameHistory ? history.changedFrom(this.shown?.revision ?? 0) : 0
     this.rowsMade += updateMessageRows(this.rows, history?.items() ?? [], from)
     this.shown = history ? { history, revision: history.revision } : null
-    this.list.setItems(this.rows, toBottom, from)
+    if (!toBottom) this.announceArrivals()
+    this.newestKey = this.rows.at(-1)?.item.key ?? null
+    if (toBottom || this.focusKey === null || this.rowIndex(this.focusKey) < 0) this.focusKey = this.newestKey
+    // Shown again: the reader goes back to where they were, if that message is still there.
+    const position = toBottom ? (history?.readingPosition ?? null) : null
+    this.list.setItems(this.rows, toBottom, from, position !== null && this.rowIndex(position.key) >= 0 ? position : null)
+    this.takeFocusKey(this.focusKey)
     const isLoading = history?.isLoading === true
     this.hint.textContent = kitText(isLoading ? 'loading' : 'noMessages')
     this.hint.classList.toggle('is-loading', isLoading)
     // An empty history that may still have more (a failed load) claims nothing.
     this.hint.hidden = !history || (!isLoading && (this.rows.length > 0 || history.hasMore))
+  }
+
+  /** Says the messages from others that came after the newest one drawn before. */
+  private announceArrivals(): void {
+    const from = this.rowIndex(this.newestKey)
+    if (from < 0) return
+    const spoken = this.rows
+      .slice(from + 1)
+      .filter(({ item }) => item.message.messageDirection !== 1 && item.state === 'sent')
+      .map(({ item }) => {
+        const name = this.senderOf(item.message)?.name || item.message.senderUserId
+        const text = previewText(item.message, item.displayContent, kitCore.customMessage.lastMessage)
+        return kitText('newMessage', { name, text })
+      })
+    if (spoken.length > 0) this.announcer.textContent = spoken.join('\n')
+  }
+
+  /** The row's index, looked for from the newest end, where live changes happen; -1 when absent. */
+  private rowIndex(key: string | null): number {
+    if (key === null) return -1
+    for (let index = this.rows.length - 1; index >= 0; index -= 1) if (this.rows[index].item.key === key) return index
+    return -1
+  }
+
+  private onKeydown(event: KeyboardEvent): void {
+    const node = (event.target as HTMLElement).closest<HTMLElement>('[data-key]')
+    // Keys typed in a link or button inside a message belong to it, except the menu key.
+    if (!node || (event.target !== node && !isMenuKey(event))) return
+    const index = movedIndex(event, this.rows.findIndex((row) => row.item.key === node.dataset.key), this.rows.length)
+    if (index !== null) {
+      event.preventDefault()
+      const key = this.rows[index].item.key
+      this.takeFocusKey(key)
+      this.list.reveal(key)?.focus({ preventScroll: true })
+      return
+    }
+    if (isMenuKey(event)) {
+      event.preventDefault()
+      this.openMenu(event, menuPointOf(node))
+      return
+    }
+    if (event.key === 'Enter') node.querySelector<HTMLElement>('.vk-image')?.click()
   }
 
   private senderOf(message: Message) {
@@ -191,15 +285,20 @@ export class MessageListElement extends HTMLElement {
   }
 
   private onContextMenu(event: MouseEvent): void {
+    if (!this.itemAt(event)) return
+    event.preventDefault()
+    this.openMenu(event, { x: event.clientX, y: event.clientY })
+  }
+
+  private openMenu(event: Event, at: { x: number; y: number }): void {
     const item = this.itemAt(event)
     if (!item) return
-    event.preventDefault()
     const entries = messageMenu(
       item,
       kitCore,
       { customMenu: this.customMenu, disableMenu: this.disableMenu, forwardList: this.forwardList },
       (text) => showToast(this, text),
     )
-    openContextMenu(event.clientX, event.clientY, entries)
+    openContextMenu(at.x, at.y, entries)
   }
 }

@@ -51,6 +51,8 @@ message-list > .vk-empty[hidden] { display: none; }
 .vk-file-size { font-size: calc(var(--vk-base) * 1.83); color: #888; }
 .vk-at { color: #1565c0; font-weight: 500; }
 .vk-link { color: #0b57d0; text-decoration: underline; word-break: break-all; }
+.vk-conv-row:focus-visible, .vk-item:focus-visible { outline: 2px solid #0b57d0; outline-offset: -2px; }
+.vk-live { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
 .vk-link:focus-visible { outline: 2px solid #0b57d0; outline-offset: 1px; }
 .vk-quote { border-left: 3px solid #1890ff; background: rgba(0,0,0,0.04); padding: calc(var(--vk-base) * 0.5) var(--vk-base); margin-bottom: var(--vk-base); font-size: calc(var(--vk-base) * 2); color: #666; }
 .vk-quote-sender { color: #333; font-weight: 500; }

@@ -10,6 +10,15 @@ export interface VirtualListSource<T> {
   render(item: T): HTMLElement
 }
 
+/** An item at the top of the view, and how far it is scrolled past. */
+export interface ListPosition {
+  key: string
+  delta: number
+}
+
+/** A position with the index its item had when it was taken. */
+type PlacedPosition = ListPosition & { index: number }
+
 const ESTIMATED_HEIGHT = 64
 const OVERSCAN_PX = 600
 const BOTTOM_SLACK_PX = 8
@@ -76,15 +85,22 @@ export class VirtualList<T> {
 
   /**
    * Takes the items; the first `unchanged` are the same as before, in the same places.
-   * `toBottom` jumps to the newest (a conversation was opened).
+   * `toBottom` jumps to the newest (a conversation was opened), unless `position` says where
+   * the reader was in it before.
    */
-  setItems(items: readonly T[], toBottom = false, unchanged = 0): void {
-    const anchor = toBottom ? null : this.anchor()
+  setItems(items: readonly T[], toBottom = false, unchanged = 0, position: ListPosition | null = null): void {
+    const anchor = toBottom ? position : this.anchor()
     this.items = items
     this.layout(Math.min(unchanged, items.length))
-    if (toBottom || this.isStuckToBottom || anchor === null) this.scrollToBottom()
+    if ((toBottom && position === null) || (!toBottom && this.isStuckToBottom) || anchor === null) this.scrollToBottom()
     else this.restore(anchor)
+    this.isStuckToBottom = this.isAtBottom()
     this.draw()
+  }
+
+  /** Where the view is now: the item at its top, or null when it shows the newest. */
+  position(): ListPosition | null {
+    return this.isStuckToBottom ? null : this.anchor()
   }
 
   /** Draws every visible item again (names or portraits arrived). */
@@ -103,6 +119,25 @@ export class VirtualList<T> {
     this.isStuckToBottom = this.isAtBottom()
     this.draw()
     return true
+  }
+
+  /** Scrolls the item of `key` into view and draws it at once; its node, or null when it is not listed. */
+  reveal(key: string): HTMLElement | null {
+    const index = this.items.findIndex((item) => this.source.keyOf(item) === key)
+    if (index < 0) return null
+    const top = this.offsets[index]
+    const bottom = this.offsets[index + 1]
+    const { scrollTop, clientHeight } = this.viewport
+    if (top < scrollTop) this.viewport.scrollTop = top
+    else if (bottom > scrollTop + clientHeight) this.viewport.scrollTop = bottom - clientHeight
+    this.isStuckToBottom = this.isAtBottom()
+    this.draw()
+    return this.drawn.get(key)?.node ?? null
+  }
+
+  /** The item nodes in the DOM now, by key. */
+  drawnNodes(): Map<string, HTMLElement> {
+    return new Map([...this.drawn].map(([key, entry]) => [key, entry.node]))
   }
 
   scrollToBottom(): void {
@@ -155,17 +190,18 @@ export class VirtualList<T> {
     return low
   }
 
-  private anchor(): { key: string; index: number; delta: number } | null {
+  private anchor(): PlacedPosition | null {
     if (this.items.length === 0) return null
     const scrollTop = this.viewport.scrollTop
     const index = Math.min(this.indexAt(scrollTop), this.items.length - 1)
     return { key: this.source.keyOf(this.items[index]), index, delta: scrollTop - this.offsets[index] }
   }
 
-  private restore(anchor: { key: string; index: number; delta: number }): void {
+  private restore(anchor: ListPosition & { index?: number }): void {
     // Usually the anchor is where it was (items came below it); else it is looked for.
-    const isInPlace = anchor.index < this.items.length && this.source.keyOf(this.items[anchor.index]) === anchor.key
-    const index = isInPlace ? anchor.index : this.items.findIndex((item) => this.source.keyOf(item) === anchor.key)
+    const placed = anchor.index ?? -1
+    const isInPlace = placed >= 0 && placed < this.items.length && this.source.keyOf(this.items[placed]) === anchor.key
+    const index = isInPlace ? placed : this.items.findIndex((item) => this.source.keyOf(item) === anchor.key)
     if (index >= 0) this.viewport.scrollTop = this.offsets[index] + anchor.delta
   }
 
@@ -192,9 +228,13 @@ export class VirtualList<T> {
     }
     for (const key of [...this.drawn.keys()]) if (!keep.has(key)) this.drawn.delete(key)
     this.placeWindow(first)
+    const focused = document.activeElement
+    const focusedKey = focused instanceof HTMLElement && this.window.contains(focused) ? focused.closest<HTMLElement>('[data-key]')?.dataset.key : undefined
     // Most scroll steps stay inside the overscan: then the DOM is left alone.
     const isSame = nodes.length === this.window.children.length && nodes.every((node, i) => this.window.children[i] === node)
     if (!isSame) this.window.replaceChildren(...nodes)
+    // An item drawn anew while it had the focus keeps it.
+    if (focusedKey !== undefined && !this.window.contains(document.activeElement)) this.drawn.get(focusedKey)?.node.focus({ preventScroll: true })
     const mustMeasureAll = this.isMeasureAllQueued
     this.isMeasureAllQueued = false
     this.measure(first, nodes, mustMeasureAll ? null : fresh)
