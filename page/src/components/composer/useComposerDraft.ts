@@ -1,6 +1,7 @@
-// Switching conversations keeps each one's draft: the input's content with its image
-// previews, the pending images and the pending mention. Its text also survives a restart.
-import { onMounted, watch, type Ref } from 'vue'
+// Switching conversations, or leaving the screen and coming back, keeps each one's draft:
+// the input's content with its image previews, the pending images and the pending
+// mention. Its text also survives a restart.
+import { onBeforeUnmount, onMounted, watch, type Ref } from 'vue'
 import type { MentionedInfo, Target } from '@/im/lib'
 import { DraftStore, draftKey } from './draftStore'
 import { setPlainText } from './richInput'
@@ -65,6 +66,11 @@ export function useComposerDraft(sources: DraftSources) {
   onMounted(() => {
     const key = keyOf(sources.conversation())
     if (key && field.value) restore(key, field.value)
+  })
+
+  onBeforeUnmount(() => {
+    const key = keyOf(sources.conversation())
+    if (key && field.value) stash(key, field.value)
   })
 
   watch(

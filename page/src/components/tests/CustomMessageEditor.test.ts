@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { KitCore } from '@/im/kit'
 import type { BaseMessage, Target } from '@/im/lib'
 import CustomMessageEditor from '../CustomMessageEditor.vue'
+import { forgetAllDrafts } from '../composer/useComposerDraft'
 import { sendFile, sendImageFile } from '../composer/mediaSending'
 
 vi.mock('element-plus', () => ({
@@ -68,6 +69,7 @@ beforeEach(() => {
 afterEach(() => {
   wrapper?.unmount()
   wrapper = undefined
+  forgetAllDrafts()
   window.norvik = undefined
 })
 
@@ -210,6 +212,11 @@ describe('CustomMessageEditor', () => {
     expect(field().text()).toBe('to u2')
     expect(field().element.querySelectorAll('img')).toHaveLength(1)
     expect(tooltip()).toBe('发送1张图片 + 文字消息')
+    // Leaving the screen and coming back finds the whole draft, picture included.
+    wrapper!.unmount()
+    mountEditor()
+    expect(field().text()).toBe('to u2')
+    expect(field().element.querySelectorAll('img')).toHaveLength(1)
     wrapper!.unmount()
     mountEditor({ conversation: group, groupInfo: loadedGroup })
     expect(field().text()).toBe('to g1')

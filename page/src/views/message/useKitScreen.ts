@@ -7,13 +7,16 @@ import '@/custom_globals'
 import { conversationCustomMenu, forwardList, messaggeCustomMenu } from '@/custom_menu'
 import { CoreEvent, DisabledMessageContextMenu, kitCore, type ConversationListElement, type MessageListElement } from '@/im/kit'
 import * as RongIMLib from '@/im/lib'
-import type { Conversation } from '@/im/lib'
+import type { Conversation, Target } from '@/im/lib'
 import { isRecord } from '@/platform/decode'
 import { getToken } from '@/utils/auth'
 import { GROUP_NOTICE_EVENT } from '@/will_message'
 import { logDebug, logError } from '@/utils/log'
 import { conversationFromQuery } from './routeConversation'
 import { useGroupLoading } from './useGroupLoading'
+
+/** The conversation open when the screen was last left, and whose it was. */
+let returnTo: { userId: string; target: Target } | null = null
 
 export interface KitScreenElements {
   conversationList: Ref<ConversationListElement | null>
@@ -90,9 +93,13 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
     kitCore.on(GROUP_NOTICE_EVENT, onGroupNotice)
   }
 
+  /** The conversation named by the route, else the one open when the user left the screen. */
   async function openFromRoute(): Promise<void> {
     const target = conversationFromQuery(route.query)
-    if (target === null) return
+    if (target === null) {
+      if (returnTo !== null && returnTo.userId === currentUserId.value) await kitCore.selectConversation(returnTo.target)
+      return
+    }
     logDebug('从外部跳转，自动选择会话:', route.query)
     const reply = await RongIMLib.getConversation(target)
     if (reply.code === 0 && reply.data) kitCore.emit(CoreEvent.SWITCH_CONVERSATION, reply.data)
@@ -117,6 +124,8 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
 
   onBeforeUnmount(() => {
     isMounted = false
+    const open = conversation.value
+    returnTo = open && currentUserId.value ? { userId: currentUserId.value, target: { conversationType: open.conversationType, targetId: open.targetId } } : null
     kitCore.off('group_change', onGroupChange)
     kitCore.off(CoreEvent.SWITCH_CONVERSATION, onSwitchConversation)
     kitCore.off('group_mute_changed', onGroupMuteChanged)

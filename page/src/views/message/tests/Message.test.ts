@@ -90,4 +90,29 @@ describe('Message screen', () => {
     kitCore.off(CoreEvent.SWITCH_CONVERSATION, switched)
     wrapper.unmount()
   })
+
+  it('reopens the conversation open when the screen was left, for the same user only', async () => {
+    const select = vi.spyOn(kitCore, 'selectConversation').mockImplementation(async (target) => {
+      kitCore.emit(CoreEvent.SWITCH_CONVERSATION, { ...target, channelId: '' })
+      return { code: 0, msg: '' }
+    })
+    const visit = async () => {
+      const wrapper = mount(Message)
+      await flushPromises()
+      return wrapper
+    }
+    let wrapper = await visit()
+    kitCore.emit(CoreEvent.SWITCH_CONVERSATION, group)
+    wrapper.unmount()
+
+    wrapper = await visit()
+    expect(select).toHaveBeenCalledWith({ conversationType: 3, targetId: 'g1' })
+    wrapper.unmount()
+
+    select.mockClear()
+    vi.mocked(RongIMLib.connect).mockResolvedValue({ code: 0, msg: '', data: { userId: 'u2' } })
+    wrapper = await visit()
+    expect(select).not.toHaveBeenCalled()
+    wrapper.unmount()
+  })
 })
