@@ -115,4 +115,14 @@ describe('Message screen', () => {
     expect(select).not.toHaveBeenCalled()
     wrapper.unmount()
   })
+
+  it('focuses the search field on Ctrl+K from anywhere on the screen', async () => {
+    // The search field as the browser sees it: an input with the agreed id.
+    const ConversationSearch = { template: '<input id="conversation-search" />' }
+    const wrapper = mount(Message, { attachTo: document.body, global: { stubs: { ConversationSearch } } })
+    await flushPromises()
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true, bubbles: true, cancelable: true }))
+    expect(document.activeElement?.id).toBe('conversation-search')
+    wrapper.unmount()
+  })
 })
