@@ -1,8 +1,6 @@
 // The real executable under Xvfb: window, bridge, router fallback, persistent local storage.
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { createServer as createTcpServer, type AddressInfo } from 'node:net';
-import path from 'node:path';
 
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
@@ -13,33 +11,11 @@ import {
   processesUsingProfile,
   waitUntil,
   windowProperty,
+  installStandInBrowser,
+  browserRequests,
   type Profile,
   type Velmora,
 } from '../src/index.js';
-
-/** A stand-in browser, registered for http and https in the profile's data folder; returns the file it writes the asked links to. */
-function installStandInBrowser(profile: Profile): string {
-  const applications = path.join(profile.dir, 'data', 'applications');
-  const opened = path.join(profile.dir, 'opened.txt');
-  rmSync(opened, { force: true });
-  mkdirSync(applications, { recursive: true });
-  writeFileSync(
-    path.join(applications, 'e2e-browser.desktop'),
-    '[Desktop Entry]\nType=Application\nName=e2e browser\n' +
-      `Exec=sh -c 'echo "$1" >> ${opened}' sh %u\n` +
-      'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
-  );
-  writeFileSync(
-    path.join(applications, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n' +
-      'x-scheme-handler/https=e2e-browser.desktop\n',
-  );
-  return opened;
-}
-
-function browserRequests(opened: string): string[] {
-  return existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter((line) => line !== '') : [];
-}
 
 /** A link on top of the page, big enough to click. */
 async function addLink(app: Velmora, id: string, href: string, target: string): Promise<void> {
