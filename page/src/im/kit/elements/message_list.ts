@@ -4,7 +4,7 @@
 // Keyboard: one message is in the tab order; the arrows, Home and End move between
 // messages, Enter opens a picture, Shift+F10 or the menu key opens the message's menu.
 // New messages from others in the open conversation are announced to screen readers.
-import { ConversationType, MessageType, targetKey, type Message, type Target } from '../../lib'
+import { ConversationType, MessageType, targetKey, type Message } from '../../lib'
 import { kitCore } from '../core'
 import { CANCEL_CLASS, RESEND_CLASS } from './send_state'
 import type { ConversationHistory, HistoryItem } from '../history_store'
@@ -46,8 +46,6 @@ export class MessageListElement extends HTMLElement {
   private openKey: string | null = null
   /** The item a search found: marked until its mark has faded once. */
   private foundKey: string | null = null
-  /** The conversation drawn now. */
-  private shown: Target | null = null
 
   constructor() {
     super()
@@ -144,9 +142,7 @@ export class MessageListElement extends HTMLElement {
 
   /** Keeps where the reader is in the shown conversation, for when it is shown again. */
   private rememberPosition(): void {
-    if (this.shown === null) return
-    const history = kitCore.history(this.shown)
-    if (history) history.readingPosition = this.list.position()
+    if (this.shown) this.shown.history.readingPosition = this.list.position()
   }
 
   attributeChangedCallback(name: string, _old: string | null, value: string | null): void {
@@ -157,7 +153,6 @@ export class MessageListElement extends HTMLElement {
     const open = kitCore.currentConversation
     const key = open ? targetKey(open) : null
     if (key !== this.openKey) this.rememberPosition()
-    this.shown = open
     this.openKey = key
     this.empty.hidden = open !== null
     this.list.viewport.hidden = open === null
