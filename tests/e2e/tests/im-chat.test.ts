@@ -157,18 +157,30 @@ describe('IM: chat between two users', () => {
   });
 
   it('counts a message as unread when it arrives in the open conversation while another screen is shown', async () => {
+    const navUnread = async () =>
+      Number(
+        await app.session.execute<string>(
+          'const badge = document.querySelector(\'[data-test="nav-unread"]\'); return badge ? badge.textContent : "0";',
+        ),
+      );
     await openConversation(app.session, LIN);
     await app.session.navigateToRoute('/Main/Friend');
     await waitForRoute(app.session, '#/Main/Friend');
+    const before = await navUnread();
     const text = `while away ${stamp}`;
     await peer.sendText({ conversationType: 1, targetId: ME }, text);
+    await waitUntil(async () => (await navUnread()) === before + 1, 'the Messages entry to count the message');
+
+    // Coming back reopens the conversation that was open, and the user reads it there.
     await app.session.navigateToRoute('/Main/Message');
     await waitForPreview(app.session, LIN, text);
-    const row = await app.session.execute<{ badge: string | null; isOpen: boolean }>(
-      'const row = document.querySelector(arguments[0]); const badge = row.querySelector(".vk-badge"); return { badge: badge && badge.textContent, isOpen: row.classList.contains("is-open") };',
-      rowSelector(LIN),
-    );
-    expect(row).toEqual({ badge: '1', isOpen: false });
+    await waitUntil(async () => {
+      const row = await app.session.execute<{ badge: string | null; isOpen: boolean }>(
+        'const row = document.querySelector(arguments[0]); const badge = row.querySelector(".vk-badge"); return { badge: badge && badge.textContent, isOpen: row.classList.contains("is-open") };',
+        rowSelector(LIN),
+      );
+      return row.isOpen && row.badge === null;
+    }, 'the conversation reopened and read');
   });
 
   it('removes the group a second after a live kick notice and tells the user', async () => {
