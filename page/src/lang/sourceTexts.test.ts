@@ -26,6 +26,8 @@ const FIXED_LITERALS: Record<string, string[]> = {
   'utils/request.ts': ['无效的会话，或者会话已过期，请重新登录。'],
   // The preview a quoted reply carries to its receivers inside the message.
   'utils/messageHandler.ts': ['未知', '[未知消息]', '[图片]', '[文件: ', ']', '[语音]', '[视频]'],
+  // The thumbnail rule's failure texts, which the thumbnail workbench shows as they stand.
+  'components/composer/thumbnailRender.ts': ['文件读取失败', '图片加载失败'],
   // A language is offered under its own name.
   'views/setting/LanguageCard.vue': ['简体中文'],
   // Log labels that the filter hands back to its caller to log.

@@ -7,8 +7,9 @@ export const THUMBNAIL_MAX_SIDE = 240
 const FIRST_QUALITY = 0.8
 const SECOND_QUALITY = 0.6
 const BUDGET_KB = 10
-export const READ_FAILED = 'the file could not be read'
-export const DECODE_FAILED = 'the picture could not be decoded'
+// The thumbnail rule's own failure texts; the workbench shows them after "生成缩略图失败: ".
+export const READ_FAILED = '文件读取失败'
+export const DECODE_FAILED = '图片加载失败'
 
 export interface Thumbnail {
   base64: string
