@@ -163,6 +163,14 @@ describe('IM: chat between two users', () => {
           'const badge = document.querySelector(\'[data-test="nav-unread"]\'); return badge ? badge.textContent : "0";',
         ),
       );
+    // The total leaves do-not-disturb conversations out; an earlier test turned it on here.
+    if (await app.session.execute<boolean>('return document.querySelector(arguments[0] + " .vk-dnd") !== null;', rowSelector(LIN))) {
+      await chooseFromMenu(app.session, rowSelector(LIN), '取消免打扰');
+      await waitUntil(
+        async () => app.session.execute<boolean>('return document.querySelector(arguments[0] + " .vk-dnd") === null;', rowSelector(LIN)),
+        'do-not-disturb off',
+      );
+    }
     await openConversation(app.session, LIN);
     await app.session.navigateToRoute('/Main/Friend');
     await waitForRoute(app.session, '#/Main/Friend');
