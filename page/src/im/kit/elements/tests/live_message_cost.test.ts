@@ -1,25 +1,14 @@
 // The cost of a live message in the open list, counted in rows made and item places
 // computed: it must not grow with the length of the history. Its own file, because the kit
 // core is set up once per module.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import * as RongIMLib from '../../../lib'
+import { describe, expect, it, vi } from 'vitest'
 import { conversation, message } from '../../../lib/tests/fake_service'
 import { kitCore } from '../../core'
 import { startKit } from '../../tests/kit_fixture'
-import { defineCustomElements, type MessageListElement } from '..'
+import type { MessageListElement } from '..'
+import { nextFrame, useElementPage } from './element_page'
 
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()))
-
-beforeEach(() => {
-  vi.spyOn(console, 'debug').mockImplementation(() => {})
-  vi.spyOn(console, 'info').mockImplementation(() => {})
-  defineCustomElements()
-})
-
-afterEach(() => {
-  document.body.replaceChildren()
-  RongIMLib.resetForTests()
-})
+useElementPage()
 
 describe('<message-list> live message cost', () => {
   it('does the same work for a live message at the end of 100 and of 10,000 messages: one row made, one item placed', async () => {

@@ -1,24 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import * as RongIMLib from '../../../lib'
+import { describe, expect, it, vi } from 'vitest'
 import { message } from '../../../lib/tests/fake_service'
 import { kitCore } from '../../core'
 import { startKit } from '../../tests/kit_fixture'
-import { defineCustomElements } from '..'
+import { nextFrame, useElementPage } from './element_page'
 
 const U2 = { conversationType: 1, targetId: 'u2' }
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()))
 const drawn = (list: Element) => [...list.querySelectorAll<HTMLElement>('[data-key]')]
 
-beforeEach(() => {
-  vi.spyOn(console, 'debug').mockImplementation(() => {})
-  vi.spyOn(console, 'info').mockImplementation(() => {})
-  defineCustomElements()
-})
-
-afterEach(() => {
-  document.body.replaceChildren()
-  RongIMLib.resetForTests()
-})
+useElementPage()
 
 describe('<message-list>', () => {
   it('leaves drawn messages alone on news elsewhere, and closes the conversation when it leaves the page', async () => {

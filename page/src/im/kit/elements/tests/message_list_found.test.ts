@@ -1,21 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import * as RongIMLib from '../../../lib'
+import { describe, expect, it, vi } from 'vitest'
 import { message } from '../../../lib/tests/fake_service'
 import { kitCore } from '../../core'
 import { startKit } from '../../tests/kit_fixture'
-import { defineCustomElements } from '..'
+import { useElementPage } from './element_page'
 
-
-beforeEach(() => {
-  vi.spyOn(console, 'debug').mockImplementation(() => {})
-  vi.spyOn(console, 'info').mockImplementation(() => {})
-  defineCustomElements()
-})
-
-afterEach(() => {
-  document.body.replaceChildren()
-  RongIMLib.resetForTests()
-})
+useElementPage()
 
 // The kit core is one per page: a file of its own gives this case a fresh one.
 describe('<message-list> at a found message', () => {

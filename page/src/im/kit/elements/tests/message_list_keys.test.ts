@@ -4,11 +4,8 @@ import { message } from '../../../lib/tests/fake_service'
 import { kitCore } from '../../core'
 import { startKit } from '../../tests/kit_fixture'
 import { defineCustomElements } from '..'
+import { focused, press, tabStops } from './element_page'
 
-const press = (target: Element, key: string, init: KeyboardEventInit = {}) =>
-  target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }))
-const focused = () => document.activeElement as HTMLElement
-const tabStops = (root: Element, selector: string) => [...root.querySelectorAll<HTMLElement>(selector)].filter((node) => node.tabIndex === 0)
 
 // The elements draw the one kit core of the page: it starts once for the file.
 afterEach(() => document.body.replaceChildren())
