@@ -18,6 +18,6 @@ if [ -x scripts/fuzz.sh ]; then
   run bash scripts/fuzz.sh
 fi
 if [ -f tests/e2e/package.json ]; then
-  run bash -c 'cd tests/e2e && npm test'
+  run bash -c 'cd tests/e2e && npm run typecheck && npm test'
 fi
 exit "$status"

@@ -1,5 +1,5 @@
 // The harness's public surface for test files.
-export { startDevstack, builtInPorts, type Devstack } from './devstack.js';
+export { startDevstack, builtInPorts, type Devstack, type DevstackPorts } from './devstack.js';
 export {
   launchVelmora,
   makeProfile,

@@ -9,13 +9,12 @@ import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import { launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
 import { chooseFromMenu, messageSelector, openConversation, rowSelector, waitForMessage } from './im/chat-steps.js';
-import { ImPeer, type WireEvent } from './im/im-peer.js';
-import { signInByEmail, signInByPhone, waitForLoginScreen, waitForRoute, waitForToast } from './page-steps.js';
+import { type ImPeer, type WireEvent } from './im/im-peer.js';
+import { LIN, ME, startTwoUsers, stopTwoUsers } from './im/two-users.js';
+import { signInByEmail, waitForLoginScreen, waitForRoute, waitForToast } from './page-steps.js';
 
-const LIN = { conversationType: 1, targetId: 'u1001' };
 const WEEKLY = { conversationType: 3, targetId: 'g2001' };
 const MUTED = { conversationType: 3, targetId: 'g2002' };
-const ME = 'u1003';
 
 describe('composer: sending as a user does', () => {
   const display = inject('display');
@@ -64,18 +63,11 @@ describe('composer: sending as a user does', () => {
 
   beforeAll(async () => {
     devstack = await startDevstack();
-    peer = await ImPeer.signIn(devstack.ports, '13800138001');
-    profile = makeProfile();
-    app = await launchVelmora({ display, profile });
-    await signInByPhone(app.session, '13800138003');
-    await waitForRoute(app.session, '#/Main/Message');
-    await app.session.waitFor(rowSelector(LIN), 30_000);
+    ({ peer, profile, app } = await startTwoUsers(display, devstack.ports));
   }, 120_000);
 
   afterAll(async () => {
-    await app?.close();
-    peer?.close();
-    profile?.remove();
+    await stopTwoUsers({ app, peer, profile });
     await devstack?.stop();
   });
 

@@ -2,7 +2,7 @@
 // speaking the IM protocol as 林书瑶 (u1001), against a fresh devstack with demo data.
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { launchVelmora, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
+import { startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
 import {
   chooseFromMenu,
   drawnMessages,
@@ -15,12 +15,11 @@ import {
   waitForMessage,
   waitForPreview,
 } from './im/chat-steps.js';
-import { ImPeer, type WireEvent } from './im/im-peer.js';
-import { signInByPhone, waitForRoute, waitForToast } from './page-steps.js';
+import { type ImPeer, type WireEvent } from './im/im-peer.js';
+import { LIN, ME, startTwoUsers, stopTwoUsers } from './im/two-users.js';
+import { waitForRoute, waitForToast } from './page-steps.js';
 
-const LIN = { conversationType: 1, targetId: 'u1001' };
 const GROUP = { conversationType: 3, targetId: 'g2001' };
-const ME = 'u1003';
 
 const HOSTILE_TEXTS = [
   '<img src=x onerror="window.__pwned=1">',
@@ -39,18 +38,11 @@ describe('IM: chat between two users', () => {
 
   beforeAll(async () => {
     devstack = await startDevstack();
-    peer = await ImPeer.signIn(devstack.ports, '13800138001');
-    profile = makeProfile();
-    app = await launchVelmora({ display, profile });
-    await signInByPhone(app.session, '13800138003');
-    await waitForRoute(app.session, '#/Main/Message');
-    await app.session.waitFor(rowSelector(LIN), 30_000);
+    ({ peer, profile, app } = await startTwoUsers(display, devstack.ports));
   }, 120_000);
 
   afterAll(async () => {
-    await app?.close();
-    peer?.close();
-    profile?.remove();
+    await stopTwoUsers({ app, peer, profile });
     await devstack?.stop();
   });
 

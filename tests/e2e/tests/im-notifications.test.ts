@@ -7,9 +7,7 @@ import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import { startFakeDesktop, type FakeDesktop } from '../src/fake_desktop.js';
 import {
-  launchVelmora,
   listWindows,
-  makeProfile,
   startDevstack,
   waitUntil,
   type Devstack,
@@ -17,11 +15,8 @@ import {
   type Velmora,
 } from '../src/index.js';
 import { rowSelector, waitForMessage, waitForPreview } from './im/chat-steps.js';
-import { ImPeer } from './im/im-peer.js';
-import { signInByPhone, waitForRoute } from './page-steps.js';
-
-const LIN = { conversationType: 1, targetId: 'u1001' };
-const ME = 'u1003';
+import { type ImPeer } from './im/im-peer.js';
+import { LIN, ME, startTwoUsers, stopTwoUsers } from './im/two-users.js';
 
 /** The unread total in the window title: "(3) velmora" is 3, "velmora" is 0. */
 function unreadInTitle(display: string): number | undefined {
@@ -43,20 +38,13 @@ describe('IM: a message while the window is in the background', () => {
   beforeAll(async () => {
     devstack = await startDevstack();
     desktop = await startFakeDesktop();
-    peer = await ImPeer.signIn(devstack.ports, '13800138001');
-    profile = makeProfile();
-    app = await launchVelmora({ display, profile });
-    await signInByPhone(app.session, '13800138003');
-    await waitForRoute(app.session, '#/Main/Message');
-    await app.session.waitFor(rowSelector(LIN), 30_000);
+    ({ peer, profile, app } = await startTwoUsers(display, devstack.ports));
   }, 120_000);
 
   afterAll(async () => {
     other?.kill();
-    await app?.close();
-    peer?.close();
+    await stopTwoUsers({ app, peer, profile });
     await desktop?.stop();
-    profile?.remove();
     await devstack?.stop();
   });
 

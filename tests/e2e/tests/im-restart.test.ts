@@ -5,14 +5,13 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
-import { builtInPorts, launchVelmora, makeProfile, waitUntil, type Profile, type Velmora } from '../src/index.js';
+import { builtInPorts, waitUntil, type Profile, type Velmora } from '../src/index.js';
 import { devstackExecutable } from '../src/paths.js';
 import { isPortOpen, start, type Running } from '../src/processes.js';
-import { connectionStatus, drawnMessages, openConversation, rowSelector, sendFromComposer, waitForMessage } from './im/chat-steps.js';
+import { connectionStatus, drawnMessages, openConversation, sendFromComposer, waitForMessage } from './im/chat-steps.js';
 import { ImPeer } from './im/im-peer.js';
-import { signInByPhone, waitForRoute } from './page-steps.js';
+import { LIN, startTwoUsers, stopTwoUsers } from './im/two-users.js';
 
-const LIN = { conversationType: 1, targetId: 'u1001' };
 const ME = { conversationType: 1, targetId: 'u1003' };
 
 describe('IM: a devstack restart loses nothing', () => {
@@ -36,18 +35,11 @@ describe('IM: a devstack restart loses nothing', () => {
 
   beforeAll(async () => {
     await startServices();
-    peer = await ImPeer.signIn(builtInPorts, '13800138001');
-    profile = makeProfile();
-    app = await launchVelmora({ display, profile });
-    await signInByPhone(app.session, '13800138003');
-    await waitForRoute(app.session, '#/Main/Message');
-    await app.session.waitFor(rowSelector(LIN), 30_000);
+    ({ peer, profile, app } = await startTwoUsers(display, builtInPorts));
   }, 120_000);
 
   afterAll(async () => {
-    await app?.close();
-    peer?.close();
-    profile?.remove();
+    await stopTwoUsers({ app, peer, profile });
     await devstack?.stop();
     rmSync(dataDir, { recursive: true, force: true });
   });

@@ -7,8 +7,6 @@ import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import {
   browserRequests,
   installStandInBrowser,
-  launchVelmora,
-  makeProfile,
   startDevstack,
   waitUntil,
   type Devstack,
@@ -16,11 +14,9 @@ import {
   type Velmora,
 } from '../src/index.js';
 import { openConversation, rowSelector, waitForMessage } from './im/chat-steps.js';
-import { ImPeer } from './im/im-peer.js';
-import { signInByPhone, waitForRoute } from './page-steps.js';
-
-const LIN = { conversationType: 1, targetId: 'u1001' };
-const ME = 'u1003';
+import { type ImPeer } from './im/im-peer.js';
+import { LIN, ME, startTwoUsers, stopTwoUsers } from './im/two-users.js';
+import { waitForRoute } from './page-steps.js';
 
 /** What the user reads on the screen outside what users wrote or named: the kit's and the page's own texts. */
 const OWN_TEXTS_SCRIPT = `
@@ -51,19 +47,13 @@ describe('links, keyboard and one language', () => {
 
   beforeAll(async () => {
     devstack = await startDevstack();
-    peer = await ImPeer.signIn(devstack.ports, '13800138001');
-    profile = makeProfile();
-    opened = installStandInBrowser(profile);
-    app = await launchVelmora({ display, profile });
-    await signInByPhone(app.session, '13800138003');
-    await waitForRoute(app.session, '#/Main/Message');
-    await app.session.waitFor(rowSelector(LIN), 30_000);
+    ({ peer, profile, app } = await startTwoUsers(display, devstack.ports, (fresh) => {
+      opened = installStandInBrowser(fresh);
+    }));
   }, 120_000);
 
   afterAll(async () => {
-    await app?.close();
-    peer?.close();
-    profile?.remove();
+    await stopTwoUsers({ app, peer, profile });
     await devstack?.stop();
   });
 
