@@ -75,13 +75,9 @@ class shell {
   // An error describes what kept the shell from starting or running.
   result<void> run() { return run_impl(); }
 
-  // Thread: any. The one thread-safe entry: queues `work` to run on the main thread.
-  void dispatch(std::function<void()> work) { dispatch_impl(std::move(work)); }
-
  protected:
   shell() = default;
   virtual result<void> run_impl() = 0;
-  virtual void dispatch_impl(std::function<void()> work) = 0;
 };
 
 }  // namespace velmora::shell

@@ -1,6 +1,7 @@
 #include "lib/app_context.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <limits>
 #include <thread>
@@ -28,12 +29,30 @@ TEST(application_context, WithoutEntryPageConstructionFails) {
   EXPECT_THROW(make_application_context({{}, assets::shell_resource_table()}), std::runtime_error);
 }
 
+// The running thread's own stack size, as the system reports it; 0 when it cannot.
+std::size_t current_stack_bytes() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  std::size_t bytes = 0;
+  pthread_attr_getstacksize(&attributes, &bytes);
+  pthread_attr_destroy(&attributes);
+  return bytes;
+}
+
 TEST(large_stack_thread, RunsTheWorkOnItsOwnThreadWithTheGivenStack) {
+  // Larger than any default thread stack, so the size seen inside can only be the one asked for.
+  constexpr std::size_t asked = 24 * 1024 * 1024;
   std::thread::id worker;
-  const auto ran = run_on_thread_with_stack(8 * 1024 * 1024, "stack-test",
-                                            [&] { worker = std::this_thread::get_id(); });
+  std::size_t stack_bytes = 0;
+  const auto ran = run_on_thread_with_stack(asked, "stack-test", [&] {
+    worker = std::this_thread::get_id();
+    stack_bytes = current_stack_bytes();
+  });
   EXPECT_TRUE(ran.has_value());
   EXPECT_NE(worker, std::this_thread::get_id());
+  EXPECT_GE(stack_bytes, asked);
+  // The system may round up to whole pages, not more.
+  EXPECT_LT(stack_bytes, asked + 64 * 1024);
 }
 
 TEST(large_stack_thread, ReportsTheSystemErrorWhenTheThreadCannotStart) {

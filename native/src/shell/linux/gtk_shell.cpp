@@ -10,7 +10,6 @@
 #include "shell/linux/automation.hpp"
 #include "shell/linux/desktop_attention_gtk.hpp"
 #include "shell/linux/file_transfer.hpp"
-#include "shell/linux/main_thread.hpp"
 #include "shell/linux/navigation_guard.hpp"
 #include "shell/linux/private_folder.hpp"
 #include "shell/linux/script_bridge.hpp"
@@ -87,8 +86,6 @@ class gtk_shell final : public shell {
     gtk_main();
     return {};
   }
-
-  void dispatch_impl(std::function<void()> work) override { post_to_main(std::move(work)); }
 
  private:
   void open_window() {
