@@ -2,11 +2,16 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
 
 #include "app/descriptor_limit.hpp"
 #include "app/options.hpp"
 #include "common/json_guard.hpp"
 #include "common/log.hpp"
+#include "common/off_thread.hpp"
 #include "files/multipart.hpp"
 #include "net/http_util.hpp"
 
@@ -148,6 +153,44 @@ TEST(json_guard, refuses_deep_nesting_and_repairs_lone_surrogates) {
     EXPECT_EQ(repaired, expected);
   }
   EXPECT_EQ(shallow_members(R"({"id":7,"args":[[[[1]]]]})")["id"], 7);
+}
+
+// g++ 12 loses a coroutine lambda's captures, so the coroutines here are plain functions.
+asio::awaitable<void> ask_then_answer(asio::thread_pool& pool, std::promise<void>& answered,
+                                      std::shared_future<void> answer,
+                                      std::atomic<bool>& is_answer_seen_first) {
+  // Named, not temporaries in the co_await: g++ 12 destroys such temporaries twice.
+  auto ask = [&pool, answer, &is_answer_seen_first] {
+    // Queued while this work runs: ahead of whatever its end puts on the pool.
+    asio::post(pool, [answer, &is_answer_seen_first] {
+      is_answer_seen_first = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    return 7;
+  };
+  int value = co_await run_off_thread(pool, std::move(ask));
+  EXPECT_EQ(value, 7);
+  answered.set_value();
+  auto fail = []() -> int { throw std::runtime_error("no"); };
+  auto thrown = co_await run_off_thread(pool, std::move(fail));
+  ADD_FAILURE() << "no exception, but " << thrown;
+}
+
+// The caller gets its result while later work still waits on the one pool thread, and an
+// exception from the work reaches the caller.
+TEST(run_off_thread, answers_before_the_work_queued_after_it) {
+  asio::io_context io;
+  asio::thread_pool pool(1);
+  std::promise<void> answered;
+  std::atomic<bool> is_answer_seen_first{false};
+  std::exception_ptr ended;
+  asio::co_spawn(
+      io, ask_then_answer(pool, answered, answered.get_future().share(), is_answer_seen_first),
+      [&](std::exception_ptr error) { ended = error; });
+  io.run();
+  pool.join();
+  EXPECT_TRUE(is_answer_seen_first.load());
+  ASSERT_TRUE(ended);
+  EXPECT_THROW(std::rethrow_exception(ended), std::runtime_error);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "business/business_server.hpp"
 #include "common/arguments.hpp"
 #include "common/clock.hpp"
+#include "common/off_thread.hpp"
 #include "common/random.hpp"
 #include "net/http_util.hpp"
 #include "security/secrets.hpp"
@@ -77,17 +78,15 @@ result<password_attempt> read_email_attempt(business_context& context,
   return password_attempt{context.db.users.find_by_email(*email), std::move(*password)};
 }
 
-asio::awaitable<bool> verify_here(std::string password, std::string stored_hash) {
-  co_return verify_password(password, stored_hash);
-}
-
 // Argon2 takes tens of milliseconds and much memory by design: it runs on the hashing threads,
-// and the caller resumes on its own (I/O) thread afterwards. (A coroutine started from a
-// capturing lambda would lose its captures under g++ 12, hence the plain function.)
+// and the caller resumes on its own (I/O) thread as soon as its own hash is done.
 asio::awaitable<bool> verify_off_thread(asio::thread_pool& hashing, std::string password,
                                         std::string stored_hash) {
-  co_return co_await asio::co_spawn(
-      hashing, verify_here(std::move(password), std::move(stored_hash)), asio::use_awaitable);
+  // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
+  auto verify = [password = std::move(password), stored_hash = std::move(stored_hash)] {
+    return verify_password(password, stored_hash);
+  };
+  co_return co_await run_off_thread(hashing, std::move(verify));
 }
 
 std::string throttled_message(std::int64_t wait_ms) {
