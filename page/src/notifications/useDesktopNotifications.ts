@@ -21,10 +21,6 @@ function isOpen(target: Target): boolean {
   return open !== null && open.conversationType === target.conversationType && open.targetId === target.targetId
 }
 
-function isBeingRead(target: Target): boolean {
-  return document.hasFocus() && isOpen(target)
-}
-
 export function useDesktopNotifications(): void {
   const { t } = useI18n()
   const route = useRoute()
@@ -41,7 +37,7 @@ export function useDesktopNotifications(): void {
     const mentions = mentionsUser(message, kitCore.userId)
     const context = {
       isEnabled: settings.isEnabled,
-      isWindowFocused: document.hasFocus(),
+      isWindowFocused: kitCore.isAttending,
       isConversationOpen: isOpen(message),
       isDoNotDisturb: kitCore.conversations.get(message)?.isDoNotDisturb === true,
       mentionsUser: mentions,
@@ -49,7 +45,7 @@ export function useDesktopNotifications(): void {
     if (!shouldNotify(context)) return
     const names = await namesOf(message)
     // Signed out, or the user opened it, while the names were on their way.
-    if (!isActive || isBeingRead(message)) return
+    if (!isActive || kitCore.isBeingRead(message)) return
     const preview = settings.showPreview ? kitCore.messagePreview(message) : null
     const notification = notificationFor(
       { message, ...names, preview, mentionsUser: mentions },
@@ -60,15 +56,12 @@ export function useDesktopNotifications(): void {
     shown.add(notification.tag)
   }
 
-  /**
-   * Withdraws what the user has read: by looking at it here, or elsewhere (nothing unread
-   * left). The open conversation counts nothing as unread, so it is read only once looked at.
-   */
+  /** Withdraws what the user has read: by looking at it here, or elsewhere (nothing unread left). */
   function withdrawRead(): void {
     for (const tag of shown) {
       const target = targetOfTag(tag)
       const conversation = target === null ? undefined : kitCore.conversations.get(target)
-      const isRead = !target || !conversation || isBeingRead(target) || (!isOpen(target) && conversation.unreadMessageCount === 0)
+      const isRead = !target || !conversation || kitCore.isBeingRead(target) || conversation.unreadMessageCount === 0
       if (!isRead) continue
       withdrawNotification(tag)
       shown.delete(tag)

@@ -4,8 +4,8 @@ import { MentionedType, newConversation, targetKey, type Conversation, type Mess
 import { Listeners } from '../lib/listeners'
 
 export interface MessageContext {
-  /** The conversation is open on screen: its messages are read as they arrive. */
-  isOpen: boolean
+  /** The conversation is open on screen and the user can see it: its messages are read as they arrive. */
+  isBeingRead: boolean
   userId: string | null
 }
 
@@ -69,7 +69,7 @@ export class ConversationStore {
     const latest = current?.latestMessage
     // An own send still on its way (no messageUId yet) gives way to any stored message.
     if (latest && latest.messageUId !== '' && latest.messageId >= message.messageId) return false
-    const isUnread = message.messageDirection === 2 && message.isCounted && !context.isOpen
+    const isUnread = message.messageDirection === 2 && message.isCounted && !context.isBeingRead
     const base = current ?? newConversation(message)
     this.store({
       ...base,

@@ -4,6 +4,7 @@
 // The bus carries news for the page; the core only listens to what the page emits.
 //
 //   opening.ts         the open conversation (select, follow the page's switch, close)
+//   attention.ts       whether the user can see the window, so that the open conversation is read
 //   service_events.ts  the service's events applied to the stores
 //   read_marks.ts      read marks on screen and at the service
 //   sending.ts         own messages: sending, sent or failed; forwarding
@@ -153,6 +154,16 @@ export class KitCore {
   /** Unread messages of the listed conversations that are not muted. */
   unreadTotal(): number {
     return unreadTotal(this.state.conversations.list())
+  }
+
+  /** The window has the focus and is shown. */
+  get isAttending(): boolean {
+    return this.state.attention.isAttending
+  }
+
+  /** Open, and the window has the focus and is shown: what arrives there is read at once. */
+  isBeingRead(target: Target): boolean {
+    return this.state.isBeingRead(target)
   }
 
   /** Shown in the list: neither a hidden kind nor filtered out by the page. */

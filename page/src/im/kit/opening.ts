@@ -1,5 +1,5 @@
-// The open conversation: opening one loads its history and reads it; closing one makes
-// what arrives count as unread again. Both are announced on the bus for the page.
+// The open conversation: opening one loads its history and reads it (once the user can
+// see the window); closing one makes what arrives count as unread again. Both are announced on the bus for the page.
 import { newConversation, type Conversation, type Target } from '../lib'
 import { decode, isRecord } from '../../platform/decode'
 import { decodeConversation } from '../lib/records'
@@ -14,7 +14,13 @@ export class Opening {
     private readonly bus: EventBus,
     private readonly loading: Loading,
     private readonly readMarks: ReadMarks,
-  ) {}
+  ) {
+    // The user looks again: what arrived in the open conversation meanwhile is read now.
+    state.attention.changes.on('attending', (isAttending) => {
+      const open = state.openConversation
+      if (isAttending && open) readMarks.markRead(open)
+    })
+  }
 
   /** Opens a conversation chosen in the kit and tells the page. */
   select(conversation: Conversation): void {
@@ -47,7 +53,7 @@ export class Opening {
     if (!conversations.get(conversation)) conversations.upsert(conversation)
     this.state.historyOf(conversation)
     this.loading.loadIfEmpty(conversation)
-    this.readMarks.markRead(conversation)
+    if (this.state.attention.isAttending) this.readMarks.markRead(conversation)
     this.state.changes.emit('open', conversation)
   }
 }

@@ -143,7 +143,7 @@ export class Sending {
     if (result.code === 0 && result.data) {
       this.pending.delete(clientId)
       this.state.history(target)?.settleOutgoing(clientId, result.data)
-      this.state.conversations.applyMessage(result.data, { isOpen: false, userId: this.state.userId })
+      this.state.conversations.applyMessage(result.data, { isBeingRead: false, userId: this.state.userId })
     } else {
       this.update(target, clientId, { state: 'failed' })
     }

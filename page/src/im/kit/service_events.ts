@@ -29,7 +29,7 @@ export class ServiceEvents {
         break
       case 'conversation':
         this.state.conversations.upsert(event.conversation)
-        if (this.state.isOpen(event.conversation)) this.readMarks.markRead(event.conversation)
+        if (this.state.isBeingRead(event.conversation)) this.readMarks.markRead(event.conversation)
         break
       case 'remove':
         this.readMarks.cancel(event)
@@ -63,15 +63,15 @@ export class ServiceEvents {
   }
 
   private applyMessage(message: Message): void {
-    const isOpen = this.state.isOpen(message)
+    const isBeingRead = this.state.isBeingRead(message)
     const history = this.state.history(message)
     // The display hook sees every new message, drawn now or not (it reacts to notices).
     if (history) history.merge([message], 'live')
     else this.state.pipeline.prepareMessage(message, 'live')
     // Only the service's own notices change a group; a member could send the same type.
     if (message.messageType === GROUP_NOTICE_TYPE && message.isSystemMessage) this.profiles.forgetGroup(message.targetId)
-    const isNew = this.state.conversations.applyMessage(message, { isOpen, userId: this.state.userId })
-    if (isOpen && message.messageDirection === 2 && message.isCounted) this.readMarks.markRead(message, true)
+    const isNew = this.state.conversations.applyMessage(message, { isBeingRead, userId: this.state.userId })
+    if (isBeingRead && message.messageDirection === 2 && message.isCounted) this.readMarks.markRead(message, true)
     if (history) this.state.messagesChanged(message)
     if (isNew && message.messageDirection === 2) this.state.changes.emit('received', message)
   }

@@ -3,6 +3,7 @@
 // changes it, and every change to a store is announced from here, never by the parts.
 import { ErrorCode, targetKey, type ConnectionStatus, type Conversation, type ImClient, type ImResult, type Message, type Target } from '../lib'
 import { Listeners } from '../lib/listeners'
+import { Attention } from './attention'
 import { ConversationStore } from './conversation_store'
 import { DisplayPipeline } from './display'
 import { ConversationHistory } from './history_store'
@@ -32,6 +33,7 @@ export class KitState {
   readonly changes = new Listeners<KitChanges>()
   readonly conversations = new ConversationStore((c) => this.pipeline.isConversationHidden(c))
   readonly previews = new PreviewCache()
+  readonly attention = new Attention()
   private readonly histories = new Map<string, ConversationHistory>()
   /** Set once by the core's `init`. */
   client: ImClient | null = null
@@ -44,6 +46,11 @@ export class KitState {
 
   isOpen(target: Target): boolean {
     return sameTarget(target, this.openConversation)
+  }
+
+  /** Open, and the user can see it: what arrives there is read as it arrives. */
+  isBeingRead(target: Target): boolean {
+    return this.isOpen(target) && this.attention.isAttending
   }
 
   history(target: Target): ConversationHistory | undefined {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { conversation, message } from '../../lib/tests/fake_service'
 import { ConversationStore } from '../conversation_store'
 
-const notOpen = { isOpen: false, userId: 'u1' }
+const notOpen = { isBeingRead: false, userId: 'u1' }
 
 describe('ConversationStore', () => {
   it('lists pinned conversations first, then the latest activity first, and moves one up on a new message', () => {
@@ -20,7 +20,7 @@ describe('ConversationStore', () => {
   it.each([
     ['a received counted message', {}, notOpen, 1],
     ['an own message', { messageDirection: 1, senderUserId: 'u1' }, notOpen, 0],
-    ['a message in the open conversation', {}, { isOpen: true, userId: 'u1' }, 0],
+    ['a message in the conversation being read', {}, { isBeingRead: true, userId: 'u1' }, 0],
     ['a message not counted', { isCounted: false }, notOpen, 0],
   ])('unread count after %s', (_case, overrides, context, expected) => {
     const store = new ConversationStore(() => false)

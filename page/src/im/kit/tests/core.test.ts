@@ -140,6 +140,60 @@ describe('KitCore', () => {
       expect(marks(service)).toEqual([{ ...target, upTo: 1003 }])
     })
 
+    // The window loses the focus or is hidden; `look` brings the user back.
+    function lookAway(how: 'blur' | 'hide') {
+      const hasFocus = vi.spyOn(document, 'hasFocus').mockReturnValue(how !== 'blur')
+      const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(how === 'hide' ? 'hidden' : 'visible')
+      window.dispatchEvent(new Event(how === 'blur' ? 'blur' : 'focus'))
+      return () => {
+        hasFocus.mockReturnValue(true)
+        visibility.mockReturnValue('visible')
+        window.dispatchEvent(new Event('focus'))
+      }
+    }
+
+    it.each([
+      ['focused, open', true, true, 0, 1],
+      ['focused, another open', true, false, 2, 0],
+      ['unfocused, open', false, true, 2, 0],
+      ['unfocused, another open', false, false, 2, 0],
+    ])('%s: arrivals count as unread %#', async (_, isFocused, isOpen, unread, markCount) => {
+      const { service, core } = await setup()
+      await core.selectConversation(isOpen ? target : { conversationType: 1, targetId: 'u3' })
+      if (!isFocused) lookAway('blur')
+      vi.useFakeTimers()
+      for (const sentTime of [1001, 1002]) service.addMessage({ targetId: 'u2', sentTime })
+      await vi.advanceTimersByTimeAsync(1000)
+      expect(core.conversations.get(target)?.unreadMessageCount).toBe(unread)
+      expect(marks(service)).toHaveLength(markCount)
+    })
+
+    it.each(['blur', 'hide'] as const)('wait while the window is away (%s) and go out when the user looks again', async (how) => {
+      const { service, core } = await setup()
+      await core.selectConversation(target)
+      const look = lookAway(how)
+      vi.useFakeTimers()
+      service.addMessage({ targetId: 'u2', sentTime: 1001 })
+      await vi.advanceTimersByTimeAsync(1000)
+      expect(core.unreadTotal()).toBe(1)
+      expect(marks(service)).toEqual([])
+      look()
+      expect(core.unreadTotal()).toBe(0)
+      await vi.advanceTimersByTimeAsync(300)
+      expect(marks(service)).toEqual([{ ...target, upTo: 1001 }])
+    })
+
+    it('are not made by opening a conversation while the window is away, only once the user looks', async () => {
+      const { service, core } = await setup()
+      service.addMessage({ targetId: 'u3', sentTime: 1001 })
+      const look = lookAway('blur')
+      await core.selectConversation({ conversationType: 1, targetId: 'u3' })
+      expect(core.unreadTotal()).toBe(1)
+      look()
+      expect(core.unreadTotal()).toBe(0)
+      await vi.waitFor(() => expect(marks(service)).toEqual([{ conversationType: 1, targetId: 'u3', upTo: 1001 }]))
+    })
+
     it('go out at once when the conversation closes, so that later messages stay unread', async () => {
       const { service, core } = await openWithBurst()
       await vi.advanceTimersByTimeAsync(100)
