@@ -160,33 +160,34 @@
 
   // The content of a file held in the shell's memory (such as a pasted image), asked of the
   // shell a slice at a time: a fetch would stream it in 8 KiB pieces, each through both main
-  // loops. The first answer shows the shell's slice size; the rest are asked a few at a time
-  // (each answer is a step of both main loops, and a burst of them would stall the window),
-  // and every slice is decoded straight into one buffer: a Blob of many parts costs WebKit far
-  // more to build.
+  // loops. The first slices are asked before anything else happens (the link gives the slice
+  // size), then a few at a time (each answer is a step of both main loops, and a burst of them
+  // would stall the window), and every slice is decoded straight into one buffer: a Blob of
+  // many parts costs WebKit far more to build.
   const slicesInFlight = 3;
   async function inlineContentOf(link) {
-    const bytes = new Uint8Array(link.size);
-    const readSlice = async (offset) => {
-      const argument = JSON.stringify({ url: link.url, offset });
-      const text = await ask({ token, shellRequest: 'transfer-content', argument });
-      const written = decodeBase64Into(text, bytes, offset);
-      if (written === 0) throw new Error(`cannot read ${link.name}`);
-      return written;
-    };
-    if (link.size === 0) return bytes;
-    const sliceSize = await readSlice(0);
-    let nextOffset = sliceSize;
-    const readRest = async () => {
-      while (nextOffset < link.size) {
+    const { size, sliceSize } = link;
+    if (size === 0) return new Uint8Array(0);
+    if (!Number.isSafeInteger(sliceSize) || sliceSize <= 0) {
+      throw new Error(`cannot read ${link.name}`);
+    }
+    let bytes;
+    let nextOffset = 0;
+    const readSlices = async () => {
+      while (nextOffset < size) {
         const offset = nextOffset;
         nextOffset += sliceSize;
-        if ((await readSlice(offset)) !== Math.min(sliceSize, link.size - offset)) {
+        const argument = JSON.stringify({ url: link.url, offset });
+        const text = await ask({ token, shellRequest: 'transfer-content', argument });
+        if (decodeBase64Into(text, bytes, offset) !== Math.min(sliceSize, size - offset)) {
           throw new Error(`cannot read ${link.name}`);
         }
       }
     };
-    await Promise.all(Array.from({ length: slicesInFlight }, readRest));
+    const reading = Promise.all(Array.from({ length: slicesInFlight }, readSlices));
+    // While the shell answers the first slices.
+    bytes = new Uint8Array(size);
+    await reading;
     return bytes;
   }
 

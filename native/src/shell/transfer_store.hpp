@@ -51,8 +51,8 @@ class transfer_store {
 };
 
 // What the page needs to fetch each linked file and rebuild it as a File: a JSON array of
-// {url, name, type, size, inline}; the content of an inline file (held in memory) is asked of
-// the shell rather than fetched. ASCII only (bad UTF-8 in a name is replaced), so the text is also
+// {url, name, type, size, inline, sliceSize}; the content of an inline file (held in memory) is
+// asked of the shell in slices of sliceSize bytes rather than fetched. ASCII only (bad UTF-8 in a name is replaced), so the text is also
 // a valid JavaScript literal.
 std::string describe_links(const std::vector<transfer_link>& links);
 

@@ -51,10 +51,10 @@ TEST(transfer_store, DescribesLinksForThePageAsAsciiJson) {
   // Non-ASCII escaped, bad UTF-8 replaced, quotes escaped: safe inside a script too.
   EXPECT_EQ(describe_links(links),
             "[{\"inline\":true,\"name\":\"\\u622a\\u56fe \\\"1\\\".png\",\"size\":3,"
-            "\"type\":\"image/png\",\"url\":\"" +
+            "\"sliceSize\":524288,\"type\":\"image/png\",\"url\":\"" +
                 links[0].url_path +
                 "\"},{\"inline\":true,\"name\":\"bad\\ufffd.png\",\"size\":3,"
-                "\"type\":\"image/png\",\"url\":\"" +
+                "\"sliceSize\":524288,\"type\":\"image/png\",\"url\":\"" +
                 links[1].url_path + "\"}]");
 }
 
