@@ -349,5 +349,28 @@ TEST_F(business_test, sign_out_ends_the_session_and_the_im_token_of_that_sign_in
   EXPECT_EQ(staying_im.call("ping")["ok"], true);
 }
 
+TEST_F(business_test, a_new_im_token_replaces_the_one_of_the_sign_in_and_ends_with_it) {
+  EXPECT_EQ(http_call(port(), http::verb::post, "/user/im_token").envelope()["code"], 5001);
+
+  business_client user(port());
+  auto first =
+      user.login_email("ingrid@velmora.example", password)["result"]["token"].get<std::string>();
+  auto renewed = user.post("/user/im_token", json::object());
+  ASSERT_EQ(renewed["code"], 200) << renewed.dump();
+  EXPECT_EQ(renewed["result"]["id"], "u1006");
+  auto second = renewed["result"]["token"].get<std::string>();
+  EXPECT_NE(second, first);
+
+  im_client refused(stack_->im_port());
+  EXPECT_EQ(refused.connect(first)["error"]["code"], 4002);
+  im_client accepted(stack_->im_port());
+  ASSERT_EQ(accepted.connect(second)["ok"], true);
+
+  // Signing out ends the new token as it would have ended the first.
+  EXPECT_EQ(user.post("/user/logout", json::object())["code"], 200);
+  EXPECT_EQ(accepted.wait_closed(), 4002);
+  EXPECT_EQ(user.post("/user/im_token", json::object())["code"], 5001);
+}
+
 }  // namespace
 }  // namespace velmora::devstack::testing

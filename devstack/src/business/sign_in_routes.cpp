@@ -201,6 +201,18 @@ route_result sign_out(business_context& context, const business_request& request
   return business_reply{nullptr, std::move(set_cookie)};
 }
 
+// A new IM token for the request's sign-in, in place of the one issued with it: a client
+// whose token the IM service refuses gets another without asking for the password.
+route_result renew_im_token(business_context& context, const business_request& request) {
+  auto digest = session_cookie_digest(request.http);
+  auto token = random_hex(32);
+  if (!digest || !context.db.sessions.replace_token(*digest, secret_digest(token),
+                                                    now_ms() + im_token_lifetime_ms)) {
+    return fail(business_code::no_session, "invalid or expired session");
+  }
+  return business_reply{json{{"id", *request.user_id}, {"token", token}}, std::nullopt};
+}
+
 }  // namespace
 
 std::optional<route_result> route_sign_in(business_context& context, business_request& request) {
@@ -209,6 +221,7 @@ std::optional<route_result> route_sign_in(business_context& context, business_re
   if (path.size() == 2 && path[0] == "user") {
     if (path[1] == "login_qr" && is_post) return login_by_qr(context, request);
     if (path[1] == "logout" && is_post) return sign_out(context, request);
+    if (path[1] == "im_token" && is_post) return renew_im_token(context, request);
   }
   if (path.size() == 3 && path[0] == "user" && path[1] == "qrcode") {
     if (path[2] == "generate" && is_post) return qr_generate(context);

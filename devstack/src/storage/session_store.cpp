@@ -42,6 +42,30 @@ void session_store::add_sign_in(const std::string& user_id, const std::string& c
   tx.commit();
 }
 
+bool session_store::replace_token(const std::string& cookie_digest, const std::string& token_digest,
+                                  std::int64_t token_expires_at) {
+  transaction tx(db_);
+  std::string user_id;
+  {
+    auto query =
+        db_.prepare("SELECT user_id, paired_digest FROM sessions WHERE digest = ?1 AND kind = ?2");
+    query.bind(cookie_digest, kind_name(credential_kind::session_cookie));
+    if (!query.step()) return false;
+    user_id = query.text(0);
+    if (!query.is_null(1)) {
+      db_.prepare("DELETE FROM sessions WHERE digest = ?1 AND kind = ?2")
+          .bind(query.text(1), kind_name(credential_kind::im_token))
+          .run();
+    }
+  }
+  add_credential(credential_kind::im_token, token_digest, user_id, token_expires_at);
+  db_.prepare("UPDATE sessions SET paired_digest = ?2 WHERE digest = ?1")
+      .bind(cookie_digest, token_digest)
+      .run();
+  tx.commit();
+  return true;
+}
+
 std::optional<ended_sign_in> session_store::end_sign_in(const std::string& cookie_digest) {
   transaction tx(db_);
   ended_sign_in ended;

@@ -38,6 +38,10 @@ class session_store {
   void add_sign_in(const std::string& user_id, const std::string& cookie_digest,
                    std::int64_t cookie_expires_at, const std::string& token_digest,
                    std::int64_t token_expires_at);
+  // Issues the sign-in a new IM token in place of the one paired with its cookie, which
+  // stops working; false when the cookie is unknown.
+  bool replace_token(const std::string& cookie_digest, const std::string& token_digest,
+                     std::int64_t token_expires_at);
   // Deletes the session cookie and the IM token paired with it; nothing when the cookie is
   // unknown.
   std::optional<ended_sign_in> end_sign_in(const std::string& cookie_digest);

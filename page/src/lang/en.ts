@@ -301,6 +301,7 @@ export default {
     sessionExpired: 'Your session has expired. You can stay on this page or sign in again.',
     systemNotice: 'Notice',
     signInAgain: 'Sign in again',
+    imSignInExpired: 'Your chat sign-in is no longer valid. Please sign in again.',
     unknown: 'unknown error',
   },
   signIn: {

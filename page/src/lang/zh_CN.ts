@@ -301,6 +301,7 @@ export default {
     sessionExpired: '登录状态已过期，您可以继续留在该页面，或者重新登录',
     systemNotice: '系统提示',
     signInAgain: '重新登录',
+    imSignInExpired: '聊天服务的登录已失效，请重新登录',
     unknown: '未知错误',
   },
   signIn: {

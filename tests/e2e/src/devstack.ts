@@ -20,6 +20,8 @@ export const builtInPorts: DevstackPorts = { business: 8080, file: 8000, im: 809
 
 export interface Devstack {
   readonly ports: DevstackPorts;
+  /** The data directory: `devstack.sqlite` and the uploads. */
+  readonly dataDir: string;
   output(): string;
   stop(): Promise<void>;
 }
@@ -55,6 +57,7 @@ export async function startDevstack(
   }
   return {
     ports,
+    dataDir,
     output: () => server.output(),
     async stop() {
       await server.stop();

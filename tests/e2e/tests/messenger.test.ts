@@ -2,6 +2,9 @@
 // out (the old session is dead on the server), the unread count in the window title, and
 // the message search. The program is signed in as 陈嘉怡 (u1003); a test peer speaks the IM
 // protocol as 林书瑶 (u1001).
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import { launchVelmora, listWindows, makeProfile, startDevstack, waitUntil, type Devstack, type Profile, type Velmora } from '../src/index.js';
@@ -85,6 +88,40 @@ describe('messenger: staying signed in, signing out, the unread title, search', 
     ({ session } = await launch());
     await waitForLoginScreen(session);
     expect(await routeOf(session)).toMatch(/^#\/?$/);
+  }, 180_000);
+
+  /** Deletes the user's IM tokens, or all the user's credentials, as the server's operators might. */
+  function revoke(userId: string, what: 'im tokens' | 'everything'): void {
+    const kinds = what === 'im tokens' ? "kind = 'im' AND " : '';
+    const database = path.join(devstack.dataDir, 'devstack.sqlite');
+    execFileSync('sqlite3', ['-cmd', '.timeout 5000', database, `DELETE FROM sessions WHERE ${kinds}user_id = '${userId}'`]);
+  }
+
+  it('renews a revoked IM token at the next auto sign-in, and goes back to login when the session is gone too', async () => {
+    profile = makeProfile();
+    let { session } = await launch();
+    await waitForLoginScreen(session);
+    await click(session, '[data-test="auto-sign-in"]');
+    await signInByPhone(session, MY_PHONE);
+    await waitForRoute(session, '#/Main/Message');
+    const firstToken = await storageItem(session, 'Admin-Token');
+    await app!.close();
+
+    revoke('u1003', 'im tokens');
+    ({ session } = await launch());
+    await waitForRoute(session, '#/Main/Message');
+    await session.waitFor(rowSelector(LIN), 30_000);
+    const renewed = await storageItem(session, 'Admin-Token');
+    expect(renewed).not.toBeNull();
+    expect(renewed).not.toBe(firstToken);
+    await app!.close();
+
+    revoke('u1003', 'everything');
+    ({ session } = await launch());
+    const toast = await session.waitFor('.el-message--error', 30_000);
+    expect(await toast.text()).toContain('聊天服务的登录已失效，请重新登录');
+    await waitForLoginScreen(session);
+    expect(await storageItem(session, 'Admin-Token')).toBeNull();
   }, 180_000);
 
   it('counts what arrives in the window title and on the Messages entry while the user is elsewhere', async () => {

@@ -38,7 +38,7 @@ export interface ClientOptions {
 export type { OutgoingMessage } from './outbox'
 
 const SYNC_PAGE_LIMIT = 200
-const AUTH_FAILURES = new Set([4001, 4002])
+const AUTH_FAILURES = new Set<number>([ErrorCode.APP_KEY_REFUSED, ErrorCode.TOKEN_REFUSED])
 
 export function defaultReconnectDelay(attempt: number): number {
   const base = Math.min(30_000, 1000 * 2 ** attempt)

@@ -24,6 +24,10 @@ export const MessageType = {
  */
 export const ErrorCode = {
   SUCCESS: 0,
+  /** The service refused the application key (`connect`). */
+  APP_KEY_REFUSED: 4001,
+  /** The service refused the token: invalid, expired or revoked (`connect`, or a close). */
+  TOKEN_REFUSED: 4002,
   /** The connection dropped or could not be opened. */
   NETWORK_UNAVAILABLE: 30001,
   /** No answer came in time. */

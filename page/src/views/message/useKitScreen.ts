@@ -7,11 +7,11 @@ import '@/custom_globals'
 import { conversationCustomMenu, forwardList, messaggeCustomMenu } from '@/custom_menu'
 import { CoreEvent, DisabledMessageContextMenu, kitCore, type ConversationListElement, type MessageListElement } from '@/im/kit'
 import * as RongIMLib from '@/im/lib'
-import type { Conversation, Target } from '@/im/lib'
+import type { ConnectionStatus, Conversation, Target } from '@/im/lib'
 import { isRecord } from '@/platform/decode'
-import { getToken } from '@/utils/auth'
 import { GROUP_NOTICE_EVENT } from '@/will_message'
 import { logDebug, logError } from '@/utils/log'
+import { connectIm } from './imSignIn'
 import { conversationFromQuery } from './routeConversation'
 import { useGroupLoading } from './useGroupLoading'
 
@@ -22,14 +22,20 @@ export interface KitScreenElements {
   conversationList: Ref<ConversationListElement | null>
   messageList: Ref<MessageListElement | null>
   onImageTap(detail: Record<string, unknown>): void
+  /** The IM service refuses the user and no new token could be had: the user must sign in again. */
+  onSignInLost(): void
 }
 
-export function useKitScreen({ conversationList, messageList, onImageTap }: KitScreenElements) {
+export function useKitScreen({ conversationList, messageList, onImageTap, onSignInLost }: KitScreenElements) {
   const route = useRoute()
   const conversation = ref<Conversation | null>(null)
   const currentUserId = ref<string | undefined>()
   const group = useGroupLoading(conversation, currentUserId)
   let isMounted = false
+  /** Signed in to IM at least once on this screen; set while the screen connects again. */
+  let isConnected = false
+  let isReconnecting = false
+  let stopFollowingStatus: (() => void) | null = null
 
   function onSwitchConversation(payload: unknown): void {
     const next = isRecord(payload) ? (payload as unknown as Conversation) : null
@@ -106,16 +112,32 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
     else logError('打开会话失败:', reply.code, reply.msg)
   }
 
+  /** The service refused a session that worked (the token was revoked meanwhile): sign in afresh. */
+  async function onStatus(status: ConnectionStatus): Promise<void> {
+    if (status !== 'rejected' || !isConnected || isReconnecting) return
+    isReconnecting = true
+    const signIn = await connectIm()
+    isReconnecting = false
+    isConnected = signIn.kind === 'connected'
+    if (isMounted && signIn.kind === 'signInAgain') onSignInLost()
+  }
+
   onMounted(async () => {
     isMounted = true
     // Listeners go on first, so that nothing the connect brings is missed.
     bind()
-    const reply = await RongIMLib.connect(getToken() ?? '')
+    const signIn = await connectIm()
     if (!isMounted) return
-    if (reply.data) {
-      window.curUser = reply.data.userId
-      currentUserId.value = reply.data.userId
+    if (signIn.kind === 'signInAgain') {
+      onSignInLost()
+      return
     }
+    if (signIn.kind === 'connected') {
+      window.curUser = signIn.userId
+      currentUserId.value = signIn.userId
+      isConnected = true
+    }
+    stopFollowingStatus = kitCore.changes.on('status', (status) => void onStatus(status))
     window.norvik = kitCore
     kitCore.emit(CoreEvent.CONVERSATION, true)
     await nextTick()
@@ -124,6 +146,7 @@ export function useKitScreen({ conversationList, messageList, onImageTap }: KitS
 
   onBeforeUnmount(() => {
     isMounted = false
+    stopFollowingStatus?.()
     const open = conversation.value
     returnTo = open && currentUserId.value ? { userId: currentUserId.value, target: { conversationType: open.conversationType, targetId: open.targetId } } : null
     kitCore.off('group_change', onGroupChange)

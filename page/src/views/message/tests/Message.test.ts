@@ -2,14 +2,18 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { CoreEvent, defineCustomElements, kitCore } from '@/im/kit'
 import * as RongIMLib from '@/im/lib'
+import { ElMessage } from 'element-plus'
 import { get } from '@/utils/request'
+import { quietCall } from '@/utils/quietCall'
 import Message from '../../Message.vue'
 
 // The search above the list has tests of its own.
 vi.mock('@/views/message/search/ConversationSearch.vue', () => ({ default: { render: () => null } }))
 
 const query: Record<string, string> = {}
-vi.mock('vue-router', () => ({ useRoute: () => ({ query }) }))
+const router = { replace: vi.fn() }
+vi.mock('vue-router', () => ({ useRoute: () => ({ query }), useRouter: () => router }))
+vi.mock('@/utils/quietCall', () => ({ quietCall: vi.fn() }))
 vi.mock('@/utils/request', () => ({ get: vi.fn(() => new Promise(() => {})) }))
 vi.mock('element-plus', () => ({
   ElMessage: { warning: vi.fn(), success: vi.fn(), error: vi.fn() },
@@ -27,6 +31,7 @@ beforeEach(() => {
   for (const key of Object.keys(query)) delete query[key]
   localStorage.clear()
   localStorage.setItem('Admin-Token', 'tok')
+  localStorage.setItem('user-key', 'u1')
   localStorage.setItem('lang', 'en')
   window.curUser = undefined
   vi.spyOn(console, 'debug').mockImplementation(() => {})
@@ -46,6 +51,37 @@ describe('Message screen', () => {
     expect(localStorage.getItem('lang')).toBe('en')
     expect(emit).toHaveBeenCalledWith(CoreEvent.CONVERSATION, true)
     wrapper.unmount()
+  })
+
+  describe('when the IM service refuses the token', () => {
+    const refused = { code: RongIMLib.ErrorCode.TOKEN_REFUSED, msg: 'invalid or expired token' }
+    const connected = { code: RongIMLib.ErrorCode.SUCCESS, msg: '', data: { userId: 'u1' } }
+
+    it('goes back to the login screen, signed out, when the business server gives no new token', async () => {
+      vi.mocked(RongIMLib.connect).mockResolvedValue(refused)
+      vi.mocked(quietCall).mockResolvedValue({ code: 5001, result: null })
+      const emit = vi.spyOn(kitCore, 'emit')
+      const wrapper = mount(Message)
+      await vi.waitFor(() => expect(router.replace).toHaveBeenCalledWith('/'))
+      expect(ElMessage.error).toHaveBeenCalledOnce()
+      expect(vi.mocked(quietCall).mock.calls.map(([url]) => url)).toEqual(['/user/im_token', '/user/logout'])
+      expect(localStorage.getItem('Admin-Token')).toBeNull()
+      expect(emit).not.toHaveBeenCalledWith(CoreEvent.CONVERSATION, true)
+      wrapper.unmount()
+    })
+
+    it('signs in again with a new token when a working session is refused later', async () => {
+      const wrapper = mount(Message)
+      await flushPromises()
+      vi.mocked(RongIMLib.connect).mockResolvedValueOnce(refused).mockResolvedValueOnce(connected)
+      vi.mocked(quietCall).mockResolvedValue({ code: 200, result: { id: 'u1', token: 'fresh' } })
+      kitCore.changes.emit('status', 'rejected')
+      await vi.waitFor(() => expect(RongIMLib.connect).toHaveBeenCalledTimes(3))
+      expect(vi.mocked(RongIMLib.connect).mock.calls.map(([token]) => token)).toEqual(['tok', 'tok', 'fresh'])
+      expect(localStorage.getItem('Admin-Token')).toBe('fresh')
+      expect(router.replace).not.toHaveBeenCalled()
+      wrapper.unmount()
+    })
   })
 
   it('runs each handler once per event after leaving and coming back', async () => {

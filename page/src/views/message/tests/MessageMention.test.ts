@@ -21,7 +21,7 @@ const ComposerStub = defineComponent({
   },
 })
 
-vi.mock('vue-router', () => ({ useRoute: () => ({ query: {} }) }))
+vi.mock('vue-router', () => ({ useRoute: () => ({ query: {} }), useRouter: () => ({ replace: vi.fn() }) }))
 vi.mock('@/utils/request', async (original) => ({ ...(await original<typeof import('@/utils/request')>()), get: vi.fn() }))
 vi.mock('element-plus', async (original) => ({
   ...(await original<typeof import('element-plus')>()),
