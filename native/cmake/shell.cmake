@@ -85,6 +85,7 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/upload_scheme.cpp
   ${_shell_dir}/src/shell/linux/automation.cpp
   ${_shell_dir}/src/shell/linux/desktop_attention_gtk.cpp
+  ${_shell_dir}/src/shell/linux/launcher_entry.cpp
   ${_shell_dir}/src/shell/linux/private_folder.cpp
   ${_shell_dir}/src/shell/desktop_attention.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
@@ -113,6 +114,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/pasted_image_test.cpp
     ${_shell_dir}/tests/shell/upload_route_test.cpp
     ${_shell_dir}/tests/shell/desktop_attention_test.cpp
+    ${_shell_dir}/tests/shell/launcher_entry_test.cpp
     ${_shell_dir}/tests/shell/private_folder_test.cpp
     ${_shell_dir}/tests/shell/private_origin_test.cpp
     ${_shell_dir}/tests/shell/app_context_test.cpp
@@ -122,7 +124,7 @@ if(VELMORA_BUILD_TESTS)
                              VELMORA_EXE_PATH="$<TARGET_FILE:velmora>")
   add_dependencies(velmora_shell_tests velmora)
   target_link_libraries(velmora_shell_tests PRIVATE velmora_host GTest::gtest_main
-                                                    nlohmann_json::nlohmann_json)
+                                                    nlohmann_json::nlohmann_json PkgConfig::GTK3)
   velmora_set_warnings(velmora_shell_tests)
   gtest_discover_tests(velmora_shell_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
 

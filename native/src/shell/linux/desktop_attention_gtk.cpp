@@ -4,10 +4,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "shell/linux/launcher_entry.hpp"
 #include "shell/shell_requests.hpp"
 #include "velmora/settings.hpp"
 
@@ -15,7 +15,6 @@ namespace velmora::shell::gtk {
 namespace {
 
 constexpr const char* open_conversation_action = "open-conversation";
-constexpr const char* launcher_interface = "com.canonical.Unity.LauncherEntry";
 constexpr const char* log_domain = "velmora";
 
 void debug_line(std::string_view line) {
@@ -79,6 +78,8 @@ gtk_attention_backend::gtk_attention_backend(GtkWidget* window, WebKitWebView* v
 
 gtk_attention_backend::~gtk_attention_backend() {
   g_cancellable_cancel(connecting_);
+  // The entry holds the bus and leaves it first.
+  launcher_.reset();
   g_object_unref(connecting_);
   g_object_unref(application_);
   if (bus_ != nullptr) g_object_unref(bus_);
@@ -96,9 +97,14 @@ void gtk_attention_backend::on_bus(GDBusConnection* bus) {
     g_object_unref(bus_);
     bus_ = nullptr;
   }
+  if (bus_ != nullptr) {
+    launcher_ = std::make_unique<launcher_entry>(
+        bus_, std::string(g_application_get_dbus_object_path(application_)) + "/LauncherEntry",
+        application_id_);
+  }
   auto held = std::exchange(held_notifications_, {});
   for (const auto& [tag, notification] : held) send(notification);
-  if (held_count_) emit_launcher_count(*held_count_);
+  if (held_count_ && launcher_) launcher_->set_count(*held_count_);
   held_count_.reset();
 }
 
@@ -141,29 +147,7 @@ void gtk_attention_backend::set_launcher_count(std::uint64_t count) {
     held_count_ = count;
     return;
   }
-  emit_launcher_count(count);
-}
-
-// The Unity launcher entry API: docks (Dash to Dock, Plank, KDE's task manager and others)
-// listen for this signal from any connection and match the application by its desktop entry.
-void gtk_attention_backend::emit_launcher_count(std::uint64_t count) {
-  if (bus_ == nullptr) return;
-  const std::string entry = "application://" + application_id_ + ".desktop";
-  const std::string path =
-      std::string(g_application_get_dbus_object_path(application_)) + "/LauncherEntry";
-  GVariantBuilder properties;
-  g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(
-      &properties, "{sv}", "count",
-      g_variant_new_int64(static_cast<gint64>(std::min<std::uint64_t>(count, G_MAXINT64))));
-  g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count > 0));
-  GError* error = nullptr;
-  if (!g_dbus_connection_emit_signal(bus_, nullptr, path.c_str(), launcher_interface, "Update",
-                                     g_variant_new("(sa{sv})", entry.c_str(), &properties),
-                                     &error)) {
-    g_log(log_domain, G_LOG_LEVEL_DEBUG, "the launcher count was not sent: %s", error->message);
-    g_error_free(error);
-  }
+  if (launcher_) launcher_->set_count(count);
 }
 
 void gtk_attention_backend::raise_window() {

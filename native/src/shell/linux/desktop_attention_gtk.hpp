@@ -11,6 +11,7 @@
 #include "shell/attention_backend.hpp"
 #include "shell/desktop_attention.hpp"
 #include "shell/linux/gtk_types.hpp"
+#include "shell/linux/launcher_entry.hpp"
 #include "shell/linux/script_bridge.hpp"
 
 typedef struct _GApplication GApplication;
@@ -29,9 +30,9 @@ void prefer_freedesktop_notifications();
 
 // The Linux attention backend: GNotification through a GApplication with the bundle id
 // (its desktop entry is installed as `<bundle id>.desktop`), the window's title, the Unity
-// launcher entry's count over D-Bus, and the window itself. Calls made before the session bus
-// is connected are held and applied once it is; without a session bus only the title changes.
-// Thread: main.
+// launcher entry (the count, and its answer to a dock's query) over D-Bus, and the window
+// itself. Calls made before the session bus is connected are held and applied once it is;
+// without a session bus only the title changes. Thread: main.
 class gtk_attention_backend final : public attention_backend {
  public:
   using activation_handler = std::function<void(std::string_view tag)>;
@@ -52,7 +53,6 @@ class gtk_attention_backend final : public attention_backend {
  private:
   void on_bus(GDBusConnection* bus);
   void send(const desktop_notification& notification);
-  void emit_launcher_count(std::uint64_t count);
   // The GIO callbacks, defined beside the backend.
   friend struct attention_callbacks;
 
@@ -67,6 +67,8 @@ class gtk_attention_backend final : public attention_backend {
   // What the page asked for before the bus answered, by tag.
   std::map<std::string, desktop_notification> held_notifications_;
   std::optional<std::uint64_t> held_count_;
+  // Exported once the application is registered on the bus.
+  std::unique_ptr<launcher_entry> launcher_;
 };
 
 // The page's attention calls for the window: the checks of desktop_attention over the backend
