@@ -29,7 +29,7 @@ describe('the profile on disk', () => {
     app = undefined;
   });
 
-  it('keeps local storage in folders only the user can enter, and its files private from the next start', async () => {
+  it('keeps local storage in folders only the user can enter, its files private from their creation', async () => {
     app = await launchVelmora({ display, profile });
     await app.session.execute("localStorage.setItem('e2e-token', 'secret');");
     const data = path.join(profile.dir, 'data', 'velmora');
@@ -40,12 +40,14 @@ describe('the profile on disk', () => {
     await app.close();
     app = undefined;
     expect(readdirSync(path.join(data, 'localstorage'))).toContain('velmora_app_0.localstorage');
+    const isOpen = (entry: string) => existsSync(entry) && (lstatSync(entry).mode & 0o077) !== 0;
+    // Private as WebKit wrote them during the run, not only once the next start tightens them.
     const written = [...entriesBelow(data), ...entriesBelow(cache)];
+    expect(written.length).toBeGreaterThan(2);
+    expect(written.filter(isOpen)).toEqual([]);
 
-    // What the first run left is private once the program starts again.
+    // The next start finds the session where it was left.
     app = await launchVelmora({ display, profile });
     expect(await app.session.execute("return localStorage.getItem('e2e-token');")).toBe('secret');
-    const open = written.filter((entry) => existsSync(entry) && (lstatSync(entry).mode & 0o077) !== 0);
-    expect(open).toEqual([]);
   });
 });

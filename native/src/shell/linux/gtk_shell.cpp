@@ -12,6 +12,7 @@
 #include "shell/linux/file_transfer.hpp"
 #include "shell/linux/navigation_guard.hpp"
 #include "shell/linux/private_folder.hpp"
+#include "shell/linux/saved_downloads.hpp"
 #include "shell/linux/script_bridge.hpp"
 #include "shell/private_origin.hpp"
 #include "shell/shell.hpp"
@@ -30,7 +31,8 @@ struct profile_folders {
 };
 
 // The page keeps the session's token and cookie in local storage: only the user may enter the
-// folders. WebKit would create them, and its files, open to everyone (0755, 0644).
+// folders. WebKit would create them open to everyone (0755) and, but for the process's mask,
+// its files too (0644); the mask does not reach what an older run left, tightened here.
 profile_folders private_profile_folders() {
   const std::string product(settings::product_name);
   profile_folders folders{std::filesystem::path(g_get_user_data_dir()) / product,
@@ -89,8 +91,10 @@ class gtk_shell final : public shell {
 
  private:
   void open_window() {
+    const mode_t user_mask = make_new_files_private();
     profile_ = private_profile_folders();
     context_ = make_web_context(profile_);
+    give_downloads_user_permissions(context_, user_mask);
     register_asset_scheme(context_, scheme_source_);
 
     const bool is_automated = is_automation_requested();

@@ -46,6 +46,8 @@ result<void> make_private_folder(const fs::path& folder) {
   return {};
 }
 
+mode_t make_new_files_private() { return ::umask(S_IRWXG | S_IRWXO); }
+
 void tighten_private_folder(const fs::path& folder) {
   std::error_code error;
   fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 #include "lib/result.hpp"
@@ -16,5 +18,11 @@ result<void> make_private_folder(const std::filesystem::path& folder);
 // 0600, folders 0700): what a webview wrote there with the default umask. Best effort: entries
 // that vanish or refuse are skipped.
 void tighten_private_folder(const std::filesystem::path& folder);
+
+// Thread: main, before WebKit starts its processes, which inherit the mask. Makes what this
+// process and WebKit create from now on private to the user (umask 077): the files WebKit
+// writes into the profile during a run are private from their creation. Returns the mask the
+// process had, for the files the user saves elsewhere (downloads).
+mode_t make_new_files_private();
 
 }  // namespace velmora::shell::gtk
