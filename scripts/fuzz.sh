@@ -6,8 +6,15 @@ cd "$(dirname "$0")/.."
 
 build_dir=build-fuzz
 seconds=${FUZZ_SECONDS:-60}
+# Clang 19 is the first whose concepts level lets libstdc++ 12 offer <expected>.
+compiler=clang++-19
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# A build directory configured with another compiler cannot be switched in place.
+if [ -f "$build_dir/CMakeCache.txt" ] &&
+  ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*$compiler\$" "$build_dir/CMakeCache.txt"; then
+  rm -rf "$build_dir"
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER="$compiler" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_FUZZERS=ON -DVELMORA_BUILD_TESTS=OFF \
   -DVELMORA_BUILD_DEVSTACK=OFF >/dev/null
 if ! cmake --build "$build_dir" -j2 --target velmora_records_fuzzer >"$build_dir/fuzz-build.log" 2>&1; then

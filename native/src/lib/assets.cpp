@@ -2,12 +2,12 @@
 
 #include <brotli/decode.h>
 
-#include "velmora/common/text.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
+
+#include "velmora/common/text.hpp"
 
 namespace velmora::assets {
 namespace {
@@ -20,21 +20,20 @@ std::string normalize(std::string_view request_path) {
   return path.empty() ? std::string("index.html") : path;
 }
 
-result<served_asset, lookup_error> serve(asset_table table, std::string key) {
+std::expected<served_asset, lookup_error> serve(asset_table table, std::string key) {
   auto body = find_asset(table, key);
-  if (!body) return failure_of<lookup_error>{body.error()};
+  if (!body) return std::unexpected(body.error());
   const auto media_type = media_type_for(key);
   return served_asset{std::move(key), std::move(*body), media_type};
 }
 
 }  // namespace
 
-result<std::string, lookup_error> find_asset(asset_table table, std::string_view key) {
+std::expected<std::string, lookup_error> find_asset(asset_table table, std::string_view key) {
   const auto entry = std::lower_bound(
       table.begin(), table.end(), key,
       [](const asset_entry& candidate, std::string_view wanted) { return candidate.key < wanted; });
-  if (entry == table.end() || entry->key != key)
-    return failure_of<lookup_error>{lookup_error::not_found};
+  if (entry == table.end() || entry->key != key) return std::unexpected(lookup_error::not_found);
 
   std::string body(entry->size, '\0');
   std::size_t decoded_size = body.size();
@@ -42,14 +41,14 @@ result<std::string, lookup_error> find_asset(asset_table table, std::string_view
       entry->compressed.size(), reinterpret_cast<const std::uint8_t*>(entry->compressed.data()),
       &decoded_size, reinterpret_cast<std::uint8_t*>(body.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry->size) {
-    return failure_of<lookup_error>{lookup_error::corrupt};
+    return std::unexpected(lookup_error::corrupt);
   }
   return body;
 }
 
-result<served_asset, lookup_error> resolve_request_path(asset_table table,
-                                                        std::string_view request_path,
-                                                        const debug_sink& debug) {
+std::expected<served_asset, lookup_error> resolve_request_path(asset_table table,
+                                                               std::string_view request_path,
+                                                               const debug_sink& debug) {
   const std::string path = normalize(request_path);
   auto exact = serve(table, "/" + path);
   if (exact || exact.error() != lookup_error::not_found) return exact;
@@ -65,7 +64,7 @@ result<served_asset, lookup_error> resolve_request_path(asset_table table,
     auto found = serve(table, key);
     if (found || found.error() != lookup_error::not_found) return found;
   }
-  return failure_of<lookup_error>{lookup_error::not_found};
+  return std::unexpected(lookup_error::not_found);
 }
 
 std::string_view media_type_for(std::string_view key) noexcept {

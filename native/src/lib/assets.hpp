@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "lib/result.hpp"
 
 namespace velmora::assets {
 
@@ -36,7 +35,7 @@ struct served_asset {
 enum class lookup_error { not_found, corrupt };
 
 // Thread: any. Exact key lookup, decompressed.
-result<std::string, lookup_error> find_asset(asset_table table, std::string_view key);
+std::expected<std::string, lookup_error> find_asset(asset_table table, std::string_view key);
 
 // Receives the debug lines written when a request falls back to another asset.
 using debug_sink = std::function<void(std::string_view)>;
@@ -44,9 +43,9 @@ using debug_sink = std::function<void(std::string_view)>;
 // Thread: any. Maps a request path of the private origin to an asset: drop one trailing "/",
 // percent-decode, drop one leading "/", empty means "index.html"; then the exact key,
 // "<path>.html", "<path>/index.html" and finally "index.html", reporting each fallback.
-result<served_asset, lookup_error> resolve_request_path(asset_table table,
-                                                        std::string_view request_path,
-                                                        const debug_sink& debug);
+std::expected<served_asset, lookup_error> resolve_request_path(asset_table table,
+                                                               std::string_view request_path,
+                                                               const debug_sink& debug);
 
 // Media type chosen from the key's extension; text types carry charset=utf-8.
 std::string_view media_type_for(std::string_view key) noexcept;

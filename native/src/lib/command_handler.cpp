@@ -21,14 +21,15 @@ std::string invalid_args_text(std::string_view command, std::string_view reason)
 }
 
 // The member `request` of the call's arguments, or the rejection's reason.
-result<network::json_value> argument_of(std::string_view command, std::string_view args_json) {
-  result<network::json_value> args = network::parse_json(args_json);
-  if (!args) return failure{args.error()};
+std::expected<network::json_value, std::string> argument_of(std::string_view command,
+                                                            std::string_view args_json) {
+  std::expected<network::json_value, std::string> args = network::parse_json(args_json);
+  if (!args) return std::unexpected(args.error());
   if (!args->is_object()) return network::invalid_type(*args, "a map");
   const auto member = args->find(argument_key);
   if (member == args->end()) {
-    return failure{"command " + std::string(command) + " missing required key " +
-                   std::string(argument_key)};
+    return std::unexpected("command " + std::string(command) + " missing required key " +
+                           std::string(argument_key));
   }
   return std::move(*member);
 }
@@ -37,12 +38,12 @@ result<network::json_value> argument_of(std::string_view command, std::string_vi
 template <class record, class reader, class body>
 void run_command(std::string_view command, std::string_view args_json, reader read, body run,
                  network::command_context context, const command_reply& reply) {
-  result<network::json_value> argument = argument_of(command, args_json);
+  std::expected<network::json_value, std::string> argument = argument_of(command, args_json);
   if (!argument) {
     reply({false, invalid_args_text(command, argument.error())});
     return;
   }
-  result<record> request = read(*argument);
+  std::expected<record, std::string> request = read(*argument);
   if (!request) {
     reply({false, invalid_args_text(command, request.error())});
     return;

@@ -22,8 +22,9 @@ extern "C" void* run_thread_start(void* data) {
 
 }  // namespace
 
-result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::string& name,
-                                      std::function<void()> work) {
+std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_bytes,
+                                                          const std::string& name,
+                                                          std::function<void()> work) {
   thread_start start{name, std::move(work)};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -31,7 +32,7 @@ result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::string
   pthread_t thread{};
   if (status == 0) status = pthread_create(&thread, &attributes, run_thread_start, &start);
   pthread_attr_destroy(&attributes);
-  if (status != 0) return failure{std::strerror(status)};
+  if (status != 0) return std::unexpected(std::strerror(status));
   pthread_join(thread, nullptr);
   return {};
 }

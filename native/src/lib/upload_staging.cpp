@@ -56,37 +56,41 @@ std::filesystem::path upload_staging::path_of(std::string_view handle) const {
   return folder_ / std::string(handle);
 }
 
-result<std::string> upload_staging::create() {
+std::expected<std::string, std::string> upload_staging::create() {
   std::string handle = make_unguessable_token();
   const int file = open(path_of(handle).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  if (file < 0) return failure{std::string("cannot create a staged file: ") + strerror(errno)};
+  if (file < 0)
+    return std::unexpected(std::string("cannot create a staged file: ") + strerror(errno));
   close(file);
   std::lock_guard lock(mutex_);
   entries_.emplace(handle, entry{});
   return handle;
 }
 
-result<int> upload_staging::begin_piece(std::string_view handle, std::uint64_t offset) {
+std::expected<int, std::string> upload_staging::begin_piece(std::string_view handle,
+                                                            std::uint64_t offset) {
   std::lock_guard lock(mutex_);
   const auto found = entries_.find(handle);
-  if (found == entries_.end()) return failure{"unknown upload handle"};
+  if (found == entries_.end()) return std::unexpected("unknown upload handle");
   entry& staged = found->second;
-  if (staged.is_writing) return failure{"another piece of this file is being written"};
+  if (staged.is_writing) return std::unexpected("another piece of this file is being written");
   if (offset != staged.size) {
-    return failure{"piece starts at " + std::to_string(offset) + ", the file holds " +
-                   std::to_string(staged.size) + " bytes"};
+    return std::unexpected("piece starts at " + std::to_string(offset) + ", the file holds " +
+                           std::to_string(staged.size) + " bytes");
   }
   const int file = open(path_of(handle).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (file < 0) return failure{std::string("cannot open the staged file: ") + strerror(errno)};
+  if (file < 0)
+    return std::unexpected(std::string("cannot open the staged file: ") + strerror(errno));
   staged.is_writing = true;
   return file;
 }
 
-result<std::uint64_t> upload_staging::finish_piece(std::string_view handle, std::uint64_t written,
-                                                   bool is_complete) {
+std::expected<std::uint64_t, std::string> upload_staging::finish_piece(std::string_view handle,
+                                                                       std::uint64_t written,
+                                                                       bool is_complete) {
   std::unique_lock lock(mutex_);
   const auto found = entries_.find(handle);
-  if (found == entries_.end()) return failure{"unknown upload handle"};
+  if (found == entries_.end()) return std::unexpected("unknown upload handle");
   entry& staged = found->second;
   staged.is_writing = false;
   staged.size += written;
@@ -97,9 +101,9 @@ result<std::uint64_t> upload_staging::finish_piece(std::string_view handle, std:
   std::error_code ignored;
   std::filesystem::remove(path_of(handle), ignored);
   if (is_too_large) {
-    return failure{"file larger than " + std::to_string(max_file_bytes) + " bytes"};
+    return std::unexpected("file larger than " + std::to_string(max_file_bytes) + " bytes");
   }
-  return failure{"the piece could not be written"};
+  return std::unexpected("the piece could not be written");
 }
 
 void upload_staging::discard(std::string_view handle) {
@@ -113,11 +117,11 @@ void upload_staging::discard(std::string_view handle) {
   std::filesystem::remove(path_of(handle), ignored);
 }
 
-result<staged_file> upload_staging::claim(std::string_view handle) {
+std::expected<staged_file, std::string> upload_staging::claim(std::string_view handle) {
   std::lock_guard lock(mutex_);
   const auto found = entries_.find(handle);
-  if (found == entries_.end()) return failure{"unknown or already used file handle"};
-  if (found->second.is_writing) return failure{"the file is still being written"};
+  if (found == entries_.end()) return std::unexpected("unknown or already used file handle");
+  if (found->second.is_writing) return std::unexpected("the file is still being written");
   staged_file claimed(path_of(handle), found->second.size);
   entries_.erase(found);
   return claimed;

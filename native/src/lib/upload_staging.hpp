@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include "lib/result.hpp"
 
 namespace velmora {
 
@@ -49,23 +48,23 @@ class upload_staging {
   upload_staging& operator=(const upload_staging&) = delete;
 
   // A new, empty staged file; its handle.
-  result<std::string> create();
+  std::expected<std::string, std::string> create();
 
   // Opens the file of `handle` for the piece that starts at `offset`, which must be the size
   // written so far; no other piece may be under way. The caller owns the returned descriptor
   // (positioned at the end) and reports the outcome with finish_piece.
-  result<int> begin_piece(std::string_view handle, std::uint64_t offset);
+  std::expected<int, std::string> begin_piece(std::string_view handle, std::uint64_t offset);
   // Ends the piece begun last: `written` bytes when `is_complete`; a failed or oversized piece
   // discards the whole file. The failure explains why the file is gone.
-  result<std::uint64_t> finish_piece(std::string_view handle, std::uint64_t written,
-                                     bool is_complete);
+  std::expected<std::uint64_t, std::string> finish_piece(std::string_view handle,
+                                                         std::uint64_t written, bool is_complete);
 
   // Forgets `handle` and removes its file; unknown handles are ignored.
   void discard(std::string_view handle);
 
   // Hands the file over to one caller; the handle is forgotten. Unknown, claimed or unfinished
   // handles are refused with a text naming the reason.
-  result<staged_file> claim(std::string_view handle);
+  std::expected<staged_file, std::string> claim(std::string_view handle);
 
   const std::filesystem::path& folder() const { return folder_; }
 

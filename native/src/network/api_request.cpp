@@ -65,7 +65,8 @@ void api_request(const ApiRequest& request, command_context context, reply_sink 
   log.write("开始通用 API 请求，参数: " + debug_form(request));
 
   // Claimed first, so the staged files are removed when the call ends, however it ends.
-  result<claimed_files> files = claim_file_records(request.data, context.staging);
+  std::expected<claimed_files, std::string> files =
+      claim_file_records(request.data, context.staging);
   if (!files) {
     reply(invalid_data_reply(log, files.error()));
     return;
@@ -91,7 +92,7 @@ void api_request(const ApiRequest& request, command_context context, reply_sink 
   }
   append_fixed_headers(outgoing.headers);
 
-  result<std::string> url = url_with_params(request.url, request.params);
+  std::expected<std::string, std::string> url = url_with_params(request.url, request.params);
   if (!url) {
     reply(sending_failure_reply(log, url.error()));
     return;
@@ -104,7 +105,7 @@ void api_request(const ApiRequest& request, command_context context, reply_sink 
     return;
   }
   if (request.method != "get" && !request.data.is_null() && is_multipart) {
-    result<multipart_form> form = build_multipart_form(request.data, *files);
+    std::expected<multipart_form, std::string> form = build_multipart_form(request.data, *files);
     if (!form) {
       reply(invalid_data_reply(log, form.error()));
       return;

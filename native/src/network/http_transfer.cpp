@@ -28,20 +28,20 @@ bool is_header_value_byte(unsigned char byte) {
 
 bool is_url_byte(unsigned char byte) { return byte > 0x20 && byte != 0x7f; }
 
-result<void> check_request(const http_request& request) {
+std::expected<void, std::string> check_request(const http_request& request) {
   if (request.method.empty() ||
       !std::all_of(request.method.begin(), request.method.end(), is_token_byte)) {
-    return failure{"invalid method text"};
+    return std::unexpected("invalid method text");
   }
   if (request.url.empty() || !std::all_of(request.url.begin(), request.url.end(), is_url_byte)) {
-    return failure{"invalid URL: empty, or holds white space or control bytes"};
+    return std::unexpected("invalid URL: empty, or holds white space or control bytes");
   }
   for (const header_field& field : request.headers) {
     if (field.name.empty() || !std::all_of(field.name.begin(), field.name.end(), is_token_byte)) {
-      return failure{"invalid header name: " + json_quoted(field.name)};
+      return std::unexpected("invalid header name: " + json_quoted(field.name));
     }
     if (!std::all_of(field.value.begin(), field.value.end(), is_header_value_byte)) {
-      return failure{"invalid header value for " + field.name + ": holds control bytes"};
+      return std::unexpected("invalid header value for " + field.name + ": holds control bytes");
     }
   }
   return {};
@@ -80,17 +80,18 @@ http_transfer::http_transfer(http_request request, http_completion on_done)
 
 http_transfer::~http_transfer() = default;
 
-result<std::unique_ptr<http_transfer>> http_transfer::create(http_request request,
-                                                             http_completion on_done) {
-  if (auto checked = check_request(request); !checked) return failure{checked.error()};
+std::expected<std::unique_ptr<http_transfer>, std::string> http_transfer::create(
+    http_request request, http_completion on_done) {
+  if (auto checked = check_request(request); !checked) return std::unexpected(checked.error());
   std::unique_ptr<http_transfer> transfer(
       new http_transfer(std::move(request), std::move(on_done)));
-  if (!transfer->easy_) return failure{"could not create an HTTP client"};
-  if (auto configured = transfer->configure(); !configured) return failure{configured.error()};
+  if (!transfer->easy_) return std::unexpected("could not create an HTTP client");
+  if (auto configured = transfer->configure(); !configured)
+    return std::unexpected(configured.error());
   return transfer;
 }
 
-result<void> http_transfer::configure() {
+std::expected<void, std::string> http_transfer::configure() {
   CURL* easy = easy_.get();
   std::vector<std::string> lines;
   for (const header_field& field : request_.headers) {
@@ -106,7 +107,7 @@ result<void> http_transfer::configure() {
   if (!has_header(request_.headers, "expect")) lines.emplace_back("Expect:");
   for (const std::string& line : lines) {
     curl_slist* grown = curl_slist_append(header_lines_.get(), line.c_str());
-    if (grown == nullptr) return failure{"out of memory while building the request"};
+    if (grown == nullptr) return std::unexpected("out of memory while building the request");
     header_lines_.release();
     header_lines_.reset(grown);
   }
@@ -150,21 +151,21 @@ result<void> http_transfer::configure() {
     is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body_size) == CURLE_OK;
     is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body) == CURLE_OK;
   }
-  if (!is_ok) return failure{"could not set up the HTTP client"};
+  if (!is_ok) return std::unexpected("could not set up the HTTP client");
   return {};
 }
 
-result<void> http_transfer::attach_form() {
+std::expected<void, std::string> http_transfer::attach_form() {
   mime_.reset(curl_mime_init(easy_.get()));
-  if (!mime_) return failure{"out of memory while building the form"};
+  if (!mime_) return std::unexpected("out of memory while building the form");
   for (const form_part& part : *request_.form) {
     curl_mimepart* added = curl_mime_addpart(mime_.get());
     if (added == nullptr || curl_mime_name(added, part.name.c_str()) != CURLE_OK) {
-      return failure{"out of memory while building the form"};
+      return std::unexpected("out of memory while building the form");
     }
     if (const auto* text = std::get_if<std::string>(&part.value)) {
       if (curl_mime_data(added, text->data(), text->size()) != CURLE_OK) {
-        return failure{"out of memory while building the form"};
+        return std::unexpected("out of memory while building the form");
       }
       continue;
     }
@@ -173,11 +174,12 @@ result<void> http_transfer::attach_form() {
     if (curl_mime_filedata(added, file.content.path().c_str()) != CURLE_OK ||
         curl_mime_filename(added, file.filename.c_str()) != CURLE_OK ||
         curl_mime_type(added, file.media_type.c_str()) != CURLE_OK) {
-      return failure{"the staged file of field " + json_quoted(part.name) + " cannot be read"};
+      return std::unexpected("the staged file of field " + json_quoted(part.name) +
+                             " cannot be read");
     }
   }
   if (curl_easy_setopt(easy_.get(), CURLOPT_MIMEPOST, mime_.get()) != CURLE_OK) {
-    return failure{"could not set up the HTTP client"};
+    return std::unexpected("could not set up the HTTP client");
   }
   return {};
 }
@@ -282,7 +284,8 @@ void http_transfer::finish(CURLcode code) {
     response_.reading_error = error_text;
     on_done_(std::move(response_));
   } else {
-    on_done_(failure{code == CURLE_OK ? std::string("incomplete response head") : error_text});
+    on_done_(
+        std::unexpected(code == CURLE_OK ? std::string("incomplete response head") : error_text));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "lib/call_control.hpp"
-#include "lib/result.hpp"
 #include "network/log_format.hpp"
 #include "network/multipart_form.hpp"
 #include "network/progress_throttle.hpp"
@@ -47,7 +47,7 @@ struct http_response {
 };
 
 // A response, or the client's text for a sending failure (nothing usable came back).
-using http_outcome = result<http_response>;
+using http_outcome = std::expected<http_response, std::string>;
 using http_completion = std::function<void(http_outcome)>;
 
 // One curl easy transfer and everything it points into. Lives on the network thread.
@@ -59,8 +59,8 @@ class http_transfer {
 
   // Checks the request (only http and https, no bytes that could break a header line) and
   // sets the transfer up; the failure text is the sending failure to report.
-  static result<std::unique_ptr<http_transfer>> create(http_request request,
-                                                       http_completion on_done);
+  static std::expected<std::unique_ptr<http_transfer>, std::string> create(http_request request,
+                                                                           http_completion on_done);
   ~http_transfer();
   http_transfer(const http_transfer&) = delete;
   http_transfer& operator=(const http_transfer&) = delete;
@@ -71,13 +71,13 @@ class http_transfer {
 
  private:
   http_transfer(http_request request, http_completion on_done);
-  result<void> configure();
+  std::expected<void, std::string> configure();
   static std::size_t on_header(char* data, std::size_t size, std::size_t count,
                                void* self) noexcept;
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept;
   static int on_progress(void* self, curl_off_t download_total, curl_off_t downloaded,
                          curl_off_t upload_total, curl_off_t uploaded) noexcept;
-  result<void> attach_form();
+  std::expected<void, std::string> attach_form();
   void take_header_line(std::string_view line);
   bool is_followed_redirect() const;
   // curl's text for a failed transfer, or ours where we ended it.

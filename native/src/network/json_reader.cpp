@@ -4,7 +4,7 @@
 
 namespace velmora::network {
 
-std::optional<failure> check_nesting(std::string_view text) {
+std::optional<std::unexpected<std::string>> check_nesting(std::string_view text) {
   std::size_t depth = 0;
   std::size_t line = 1;
   std::size_t column = 0;
@@ -30,8 +30,8 @@ std::optional<failure> check_nesting(std::string_view text) {
       is_in_string = true;
     } else if (c == '[' || c == '{') {
       if (++depth > max_json_depth) {
-        return failure{std::string(nesting_limit_error) + " at line " + std::to_string(line) +
-                       " column " + std::to_string(column)};
+        return std::unexpected(std::string(nesting_limit_error) + " at line " +
+                               std::to_string(line) + " column " + std::to_string(column));
       }
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
@@ -46,20 +46,20 @@ std::string number_text(const json_value& value) { return value.dump(); }
 
 }  // namespace
 
-result<json_value> parse_json(std::string_view text) {
+std::expected<json_value, std::string> parse_json(std::string_view text) {
   if (auto too_deep = check_nesting(text)) return *too_deep;
   try {
     return json_value::parse(text);
   } catch (const json_value::exception& error) {
-    return failure{error.what()};
+    return std::unexpected(error.what());
   }
 }
 
-failure missing_field(std::string_view name) {
-  return failure{"missing field `" + std::string(name) + "`"};
+std::unexpected<std::string> missing_field(std::string_view name) {
+  return std::unexpected("missing field `" + std::string(name) + "`");
 }
 
-failure invalid_type(const json_value& found, std::string_view expected) {
+std::unexpected<std::string> invalid_type(const json_value& found, std::string_view expected) {
   std::string description;
   switch (found.type()) {
     case json_value::value_t::null:
@@ -88,7 +88,7 @@ failure invalid_type(const json_value& found, std::string_view expected) {
       description = "value";
       break;
   }
-  return failure{"invalid type: " + description + ", expected " + std::string(expected)};
+  return std::unexpected("invalid type: " + description + ", expected " + std::string(expected));
 }
 
 std::string json_quoted(std::string_view text) {

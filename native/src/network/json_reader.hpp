@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "lib/result.hpp"
 
 namespace velmora::network {
 
@@ -23,15 +22,15 @@ inline constexpr std::string_view nesting_limit_error = "recursion limit exceede
 
 // Thread: any. Finds nesting deeper than `max_json_depth` without building anything, so no later
 // step (the parser included) ever sees such a document; the failure names where.
-std::optional<failure> check_nesting(std::string_view text);
+std::optional<std::unexpected<std::string>> check_nesting(std::string_view text);
 
 // Thread: any. One JSON document, white space around it allowed; the failure carries the
 // reader's message.
-result<json_value> parse_json(std::string_view text);
+std::expected<json_value, std::string> parse_json(std::string_view text);
 
 // The reader's texts for a value that does not fit a record.
-failure missing_field(std::string_view name);
-failure invalid_type(const json_value& found, std::string_view expected);
+std::unexpected<std::string> missing_field(std::string_view name);
+std::unexpected<std::string> invalid_type(const json_value& found, std::string_view expected);
 
 // A JSON string written as JSON; bytes that are not UTF-8 become replacement characters.
 std::string json_quoted(std::string_view text);

@@ -267,7 +267,7 @@ std::string mask_header_value(std::string_view name, std::string_view value) {
 scanned_json scan_json(std::string_view text) {
   scanned_json scanned;
   if (auto too_deep = check_nesting(text)) {
-    scanned.error = too_deep->error;
+    scanned.error = too_deep->error();
     return scanned;
   }
   masking_writer writer(scanned.debug_form, ", ", ": ");

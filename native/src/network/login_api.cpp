@@ -9,7 +9,7 @@ constexpr std::string_view login_path = "/user/login";
 
 // The body as a value holding only what a LoginResponse reads (code, message, result's id and
 // token): members it ignores are read past, not kept, however large the body.
-result<json_value> parse_login_members(std::string_view text) {
+std::expected<json_value, std::string> parse_login_members(std::string_view text) {
   if (auto too_deep = check_nesting(text)) return *too_deep;
   // Anything but an object fails to read whatever it holds, so its contents are not kept.
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -24,7 +24,7 @@ result<json_value> parse_login_members(std::string_view text) {
   try {
     return json_value::parse(text, keeps);
   } catch (const json_value::exception& error) {
-    return failure{error.what()};
+    return std::unexpected(error.what());
   }
 }
 
@@ -39,9 +39,10 @@ void reply_with_response(logger& log, http_response&& response, const reply_sink
   }
   const std::string text = body_text(std::move(response));
   log_body(log, text, scan_json(text));
-  const result<json_value> parsed = parse_login_members(text);
-  result<LoginResponse> login =
-      parsed ? read_login_response(*parsed) : result<LoginResponse>(failure{parsed.error()});
+  const std::expected<json_value, std::string> parsed = parse_login_members(text);
+  std::expected<LoginResponse, std::string> login =
+      parsed ? read_login_response(*parsed)
+             : std::expected<LoginResponse, std::string>(std::unexpected(parsed.error()));
   if (!login) {
     log.write("解析失败: " + login.error());
     ApiResponse failed;

@@ -40,12 +40,13 @@ std::string string_member(const json_value& record, std::string_view name) {
   return member != record.end() && member->is_string() ? member->get<std::string>() : std::string();
 }
 
-result<void> claim_within(const json_value& value, upload_staging& staging, claimed_files& files) {
+std::expected<void, std::string> claim_within(const json_value& value, upload_staging& staging,
+                                              claimed_files& files) {
   if (const json_value* handle = file_handle_of(value)) {
     const auto& text = handle->get_ref<const std::string&>();
-    if (files.contains(text)) return failure{"file handle " + text + " is used twice"};
-    result<staged_file> claimed = staging.claim(text);
-    if (!claimed) return failure{claimed.error() + ": " + text};
+    if (files.contains(text)) return std::unexpected("file handle " + text + " is used twice");
+    std::expected<staged_file, std::string> claimed = staging.claim(text);
+    if (!claimed) return std::unexpected(claimed.error() + ": " + text);
     files.emplace(text, std::move(*claimed));
     return {};
   }
@@ -73,22 +74,25 @@ bool is_multipart_request(const string_map& headers) {
   });
 }
 
-result<claimed_files> claim_file_records(const json_value& data, upload_staging& staging) {
+std::expected<claimed_files, std::string> claim_file_records(const json_value& data,
+                                                             upload_staging& staging) {
   claimed_files files;
   if (auto claimed = claim_within(data, staging, files); !claimed) {
-    return failure{claimed.error()};
+    return std::unexpected(claimed.error());
   }
   return files;
 }
 
-result<multipart_form> build_multipart_form(const json_value& data, claimed_files& files) {
-  if (!data.is_object()) return failure{"a multipart body needs an object as data"};
+std::expected<multipart_form, std::string> build_multipart_form(const json_value& data,
+                                                                claimed_files& files) {
+  if (!data.is_object()) return std::unexpected("a multipart body needs an object as data");
   multipart_form form;
   for (const auto& [name, member] : data.items()) {
     std::string field = safe_form_name(name);
     if (const json_value* handle = file_handle_of(member)) {
       const auto claimed = files.find(handle->get_ref<const std::string&>());
-      if (claimed == files.end()) return failure{"file of field `" + field + "` is not staged"};
+      if (claimed == files.end())
+        return std::unexpected("file of field `" + field + "` is not staged");
       std::string filename = safe_form_name(string_member(member, "name"));
       if (filename.empty()) filename = "blob";
       form.push_back({std::move(field), form_file{std::move(claimed->second), std::move(filename),
@@ -99,8 +103,8 @@ result<multipart_form> build_multipart_form(const json_value& data, claimed_file
     } else if (member.is_number() || member.is_boolean()) {
       form.push_back({std::move(field), to_json_text(member)});
     } else {
-      return failure{"field `" + field + "` is " + describe(member) +
-                     "; a form field is a file, a string, a number or a boolean"};
+      return std::unexpected("field `" + field + "` is " + describe(member) +
+                             "; a form field is a file, a string, a number or a boolean");
     }
   }
   return form;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <expected>
 #include <map>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "lib/result.hpp"
 #include "lib/upload_staging.hpp"
 #include "network/json_reader.hpp"
 #include "network/records.hpp"
@@ -42,12 +42,14 @@ bool is_multipart_request(const string_map& headers);
 // Claims every file record in `data`, at any depth, so each handle is used (and its file
 // removed) once the call ends, whatever becomes of it. Fails on the first handle the staging
 // refuses; files claimed before it are released at once.
-result<claimed_files> claim_file_records(const json_value& data, upload_staging& staging);
+std::expected<claimed_files, std::string> claim_file_records(const json_value& data,
+                                                             upload_staging& staging);
 
 // The form for `data`, an object: file records become file parts, strings, numbers and
 // booleans text fields. Anything else (null, arrays, other objects) is refused with a text
 // naming the member.
-result<multipart_form> build_multipart_form(const json_value& data, claimed_files& files);
+std::expected<multipart_form, std::string> build_multipart_form(const json_value& data,
+                                                                claimed_files& files);
 
 // A field name or file name as it may stand in a part's header: control bytes, quote marks,
 // backslashes and semicolons become '_', so nothing can end the line or add a parameter.

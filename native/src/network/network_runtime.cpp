@@ -45,12 +45,12 @@ void network_runtime::post(std::function<void()> task) {
 void network_runtime::send(http_request request, http_completion on_done) {
   auto transfer = http_transfer::create(std::move(request), on_done);
   if (!transfer) {
-    on_done(failure{transfer.error()});
+    on_done(std::unexpected(transfer.error()));
     return;
   }
   CURL* easy = (*transfer)->handle();
   if (const CURLMcode added = curl_multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
-    on_done(failure{curl_multi_strerror(added)});
+    on_done(std::unexpected(curl_multi_strerror(added)));
     return;
   }
   transfers_.emplace(easy, std::move(*transfer));

@@ -18,7 +18,7 @@ class object_reader {
     return found == object_.end() ? nullptr : &*found;
   }
 
-  result<const json_value*> required(std::string_view name) const {
+  std::expected<const json_value*, std::string> required(std::string_view name) const {
     if (const json_value* member = find(name)) return member;
     return missing_field(name);
   }
@@ -27,40 +27,42 @@ class object_reader {
   const json_value& object_;
 };
 
-result<std::string> read_string(const json_value& value) {
+std::expected<std::string, std::string> read_string(const json_value& value) {
   if (!value.is_string()) return invalid_type(value, "a string");
   return value.get<std::string>();
 }
 
-result<std::string> read_string_member(const object_reader& object, std::string_view name) {
+std::expected<std::string, std::string> read_string_member(const object_reader& object,
+                                                           std::string_view name) {
   auto member = object.required(name);
-  if (!member) return failure{member.error()};
+  if (!member) return std::unexpected(member.error());
   return read_string(**member);
 }
 
-result<std::optional<std::string>> read_optional_string(const object_reader& object,
-                                                        std::string_view name) {
+std::expected<std::optional<std::string>, std::string> read_optional_string(
+    const object_reader& object, std::string_view name) {
   const json_value* member = object.find(name);
   if (member == nullptr || member->is_null()) return std::optional<std::string>();
   auto text = read_string(*member);
-  if (!text) return failure{text.error()};
+  if (!text) return std::unexpected(text.error());
   return std::optional<std::string>(std::move(*text));
 }
 
-result<string_map> read_string_map_member(const object_reader& object, std::string_view name) {
+std::expected<string_map, std::string> read_string_map_member(const object_reader& object,
+                                                              std::string_view name) {
   auto member = object.required(name);
-  if (!member) return failure{member.error()};
+  if (!member) return std::unexpected(member.error());
   if (!(*member)->is_object()) return invalid_type(**member, "a map");
   string_map entries;
   for (const auto& [key, value] : (*member)->items()) {
     auto text = read_string(value);
-    if (!text) return failure{text.error()};
+    if (!text) return std::unexpected(text.error());
     entries.insert_or_assign(key, std::move(*text));
   }
   return entries;
 }
 
-result<std::optional<std::vector<std::string>>> read_optional_string_list(
+std::expected<std::optional<std::vector<std::string>>, std::string> read_optional_string_list(
     const object_reader& object, std::string_view name) {
   using list = std::optional<std::vector<std::string>>;
   const json_value* member = object.find(name);
@@ -70,20 +72,21 @@ result<std::optional<std::vector<std::string>>> read_optional_string_list(
   strings.reserve(member->size());
   for (const json_value& item : *member) {
     auto text = read_string(item);
-    if (!text) return failure{text.error()};
+    if (!text) return std::unexpected(text.error());
     strings.push_back(std::move(*text));
   }
   return list(std::move(strings));
 }
 
-result<std::int32_t> read_i32_member(const object_reader& object, std::string_view name) {
+std::expected<std::int32_t, std::string> read_i32_member(const object_reader& object,
+                                                         std::string_view name) {
   auto member = object.required(name);
-  if (!member) return failure{member.error()};
+  if (!member) return std::unexpected(member.error());
   const json_value& value = **member;
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
     if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-      return failure{"invalid value: integer `" + value.dump() + "`, expected i32"};
+      return std::unexpected("invalid value: integer `" + value.dump() + "`, expected i32");
     }
     return static_cast<std::int32_t>(number);
   }
@@ -91,20 +94,20 @@ result<std::int32_t> read_i32_member(const object_reader& object, std::string_vi
     const auto number = value.get<std::int64_t>();
     if (number < std::numeric_limits<std::int32_t>::min() ||
         number > std::numeric_limits<std::int32_t>::max()) {
-      return failure{"invalid value: integer `" + value.dump() + "`, expected i32"};
+      return std::unexpected("invalid value: integer `" + value.dump() + "`, expected i32");
     }
     return static_cast<std::int32_t>(number);
   }
   return invalid_type(value, "i32");
 }
 
-result<LoginResult> read_login_result(const json_value& value) {
+std::expected<LoginResult, std::string> read_login_result(const json_value& value) {
   if (!value.is_object()) return invalid_type(value, "struct LoginResult");
   const object_reader object(value);
   auto id = read_string_member(object, "id");
-  if (!id) return failure{id.error()};
+  if (!id) return std::unexpected(id.error());
   auto token = read_string_member(object, "token");
-  if (!token) return failure{token.error()};
+  if (!token) return std::unexpected(token.error());
   return LoginResult{std::move(*id), std::move(*token)};
 }
 
@@ -114,51 +117,51 @@ std::string nullable(const std::optional<std::string>& text) {
 
 }  // namespace
 
-result<ApiRequest> read_api_request(const json_value& value) {
+std::expected<ApiRequest, std::string> read_api_request(const json_value& value) {
   if (!value.is_object()) return invalid_type(value, "struct ApiRequest");
   const object_reader object(value);
   ApiRequest request;
   auto url = read_string_member(object, "url");
-  if (!url) return failure{url.error()};
+  if (!url) return std::unexpected(url.error());
   auto method = read_string_member(object, "method");
-  if (!method) return failure{method.error()};
+  if (!method) return std::unexpected(method.error());
   auto headers = read_string_map_member(object, "headers");
-  if (!headers) return failure{headers.error()};
+  if (!headers) return std::unexpected(headers.error());
   auto cookies = read_optional_string_list(object, "cookies");
-  if (!cookies) return failure{cookies.error()};
+  if (!cookies) return std::unexpected(cookies.error());
   auto params = read_string_map_member(object, "params");
-  if (!params) return failure{params.error()};
+  if (!params) return std::unexpected(params.error());
   auto data = object.required("data");
-  if (!data) return failure{data.error()};
+  if (!data) return std::unexpected(data.error());
   return ApiRequest{std::move(*url),     std::move(*method), std::move(*headers),
                     std::move(*cookies), std::move(*params), **data};
 }
 
-result<LoginRequest> read_login_request(const json_value& value) {
+std::expected<LoginRequest, std::string> read_login_request(const json_value& value) {
   if (!value.is_object()) return invalid_type(value, "struct LoginRequest");
   const object_reader object(value);
   auto region = read_string_member(object, "region");
-  if (!region) return failure{region.error()};
+  if (!region) return std::unexpected(region.error());
   auto phone = read_string_member(object, "phone");
-  if (!phone) return failure{phone.error()};
+  if (!phone) return std::unexpected(phone.error());
   auto password = read_string_member(object, "password");
-  if (!password) return failure{password.error()};
+  if (!password) return std::unexpected(password.error());
   return LoginRequest{std::move(*region), std::move(*phone), std::move(*password)};
 }
 
-result<LoginResponse> read_login_response(const json_value& value) {
+std::expected<LoginResponse, std::string> read_login_response(const json_value& value) {
   if (!value.is_object()) return invalid_type(value, "struct LoginResponse");
   const object_reader object(value);
   auto code = read_i32_member(object, "code");
-  if (!code) return failure{code.error()};
+  if (!code) return std::unexpected(code.error());
   LoginResponse response{*code, std::nullopt, std::nullopt};
   if (const json_value* login = object.find("result"); login != nullptr && !login->is_null()) {
     auto login_result = read_login_result(*login);
-    if (!login_result) return failure{login_result.error()};
+    if (!login_result) return std::unexpected(login_result.error());
     response.result = std::move(*login_result);
   }
   auto message = read_optional_string(object, "message");
-  if (!message) return failure{message.error()};
+  if (!message) return std::unexpected(message.error());
   response.message = std::move(*message);
   return response;
 }

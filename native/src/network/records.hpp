@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "lib/result.hpp"
 #include "network/json_reader.hpp"
 
 namespace velmora::network {
@@ -56,9 +56,9 @@ struct LoginResponse {
 
 // Thread: any. Each reader fails with the JSON reader's message ("missing field `url`", an
 // invalid-type text) when the value does not fit the record; unknown members are ignored.
-result<ApiRequest> read_api_request(const json_value& value);
-result<LoginRequest> read_login_request(const json_value& value);
-result<LoginResponse> read_login_response(const json_value& value);
+std::expected<ApiRequest, std::string> read_api_request(const json_value& value);
+std::expected<LoginRequest, std::string> read_login_request(const json_value& value);
+std::expected<LoginResponse, std::string> read_login_response(const json_value& value);
 
 // All seven members in their fixed order. Takes the response so that `data`, which may be the
 // whole body, becomes the reply without a second copy.

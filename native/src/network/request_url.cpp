@@ -54,15 +54,16 @@ std::string form_encode(std::string_view text) {
   return encoded;
 }
 
-result<std::string> url_with_params(std::string_view url, const string_map& params) {
+std::expected<std::string, std::string> url_with_params(std::string_view url,
+                                                        const string_map& params) {
   // curl's parser checks the URL (absolute, scheme included); the pairs are then added to the
   // text itself, because curl_url_get would rewrite the escapes of the page's URL and ours.
   const std::unique_ptr<CURLU, url_deleter> parsed(curl_url());
-  if (!parsed) return failure{"out of memory while parsing the URL"};
+  if (!parsed) return std::unexpected("out of memory while parsing the URL");
   const std::string url_text = escape_url_text(url);
   if (const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url_text.c_str(), 0);
       code != CURLUE_OK) {
-    return failure{std::string("invalid URL: ") + curl_url_strerror(code)};
+    return std::unexpected(std::string("invalid URL: ") + curl_url_strerror(code));
   }
   if (params.empty()) return url_text;
   const std::size_t fragment_start = std::min(url_text.find('#'), url_text.size());

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <expected>
 #include <string>
 #include <string_view>
 
-#include "lib/result.hpp"
 #include "network/records.hpp"
 
 namespace velmora::network {
@@ -11,7 +11,8 @@ namespace velmora::network {
 // Thread: any. `url` (absolute, scheme required) with every pair of `params` appended to its
 // query in form encoding, after any query it already has; spaces and bytes above ASCII in `url`
 // are percent-encoded. Fails with curl's URL-parser text.
-result<std::string> url_with_params(std::string_view url, const string_map& params);
+std::expected<std::string, std::string> url_with_params(std::string_view url,
+                                                        const string_map& params);
 
 // Form encoding (application/x-www-form-urlencoded) of one name or value.
 std::string form_encode(std::string_view text);

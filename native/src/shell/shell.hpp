@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,7 +9,6 @@
 
 #include "lib/assets.hpp"
 #include "lib/call_control.hpp"
-#include "lib/result.hpp"
 #include "lib/upload_staging.hpp"
 
 namespace velmora::shell {
@@ -73,11 +73,11 @@ class shell {
 
   // Thread: main. Opens the window and runs the UI loop until the window closes.
   // An error describes what kept the shell from starting or running.
-  result<void> run() { return run_impl(); }
+  std::expected<void, std::string> run() { return run_impl(); }
 
  protected:
   shell() = default;
-  virtual result<void> run_impl() = 0;
+  virtual std::expected<void, std::string> run_impl() = 0;
 };
 
 }  // namespace velmora::shell

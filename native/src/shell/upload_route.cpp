@@ -13,35 +13,35 @@ bool is_handle(std::string_view text) {
   });
 }
 
-result<std::uint64_t> read_offset(std::string_view text) {
+std::expected<std::uint64_t, std::string> read_offset(std::string_view text) {
   std::uint64_t offset = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), offset);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-    return failure{"a piece needs its offset in " + std::string(upload_offset_header)};
+    return std::unexpected("a piece needs its offset in " + std::string(upload_offset_header));
   }
   return offset;
 }
 
 }  // namespace
 
-result<upload_route> parse_upload_route(const upload_request_head& head,
-                                        std::string_view bridge_token) {
+std::expected<upload_route, std::string> parse_upload_route(const upload_request_head& head,
+                                                            std::string_view bridge_token) {
   if (bridge_token.empty() || head.offered_token != bridge_token) {
-    return failure{"staging is only accepted from the application's own pages"};
+    return std::unexpected("staging is only accepted from the application's own pages");
   }
   std::string_view rest = head.path;
-  if (!rest.starts_with(upload_path_prefix)) return failure{"not a staging path"};
+  if (!rest.starts_with(upload_path_prefix)) return std::unexpected("not a staging path");
   rest.remove_prefix(upload_path_prefix.size());
   if (rest.empty()) {
-    if (head.method != "POST") return failure{"a new staged file is made with POST"};
+    if (head.method != "POST") return std::unexpected("a new staged file is made with POST");
     return upload_route{upload_route::action::create, {}, 0};
   }
-  if (!is_handle(rest)) return failure{"malformed upload handle"};
+  if (!is_handle(rest)) return std::unexpected("malformed upload handle");
   if (head.method == "DELETE")
     return upload_route{upload_route::action::discard, std::string(rest), 0};
-  if (head.method != "POST") return failure{"a piece is sent with POST"};
-  const result<std::uint64_t> offset = read_offset(head.offset);
-  if (!offset) return failure{offset.error()};
+  if (head.method != "POST") return std::unexpected("a piece is sent with POST");
+  const std::expected<std::uint64_t, std::string> offset = read_offset(head.offset);
+  if (!offset) return std::unexpected(offset.error());
   return upload_route{upload_route::action::append, std::string(rest), *offset};
 }
 

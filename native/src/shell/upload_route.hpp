@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
-
-#include "lib/result.hpp"
 
 namespace velmora::shell {
 
@@ -35,7 +34,7 @@ struct upload_request_head {
 
 // Thread: any. Reads one staging request; only bridge.js, which holds the run's bridge token,
 // may stage. The failure is the text the page is answered with.
-result<upload_route> parse_upload_route(const upload_request_head& head,
-                                        std::string_view bridge_token);
+std::expected<upload_route, std::string> parse_upload_route(const upload_request_head& head,
+                                                            std::string_view bridge_token);
 
 }  // namespace velmora::shell

@@ -77,11 +77,11 @@ class gtk_shell final : public shell {
   }
 
  protected:
-  result<void> run_impl() override {
+  std::expected<void, std::string> run_impl() override {
     prefer_freedesktop_notifications();
     // Command-line arguments are not the toolkit's to read either.
     if (!gtk_init_check(nullptr, nullptr)) {
-      return failure{"cannot open the display"};
+      return std::unexpected("cannot open the display");
     }
     g_set_prgname(std::string(settings::product_name).c_str());
     open_window();

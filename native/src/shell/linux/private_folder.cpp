@@ -25,23 +25,23 @@ void take_shared_permissions(const fs::path& entry, std::error_code& error) {
 
 }  // namespace
 
-result<void> make_private_folder(const fs::path& folder) {
+std::expected<void, std::string> make_private_folder(const fs::path& folder) {
   // mkdir with the mode itself, so the folder is never open, not even for a moment.
   fs::path built;
   for (const auto& part : folder) {
     built /= part;
     if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
-      return failure{"cannot create " + built.string() + ": " + std::strerror(errno)};
+      return std::unexpected("cannot create " + built.string() + ": " + std::strerror(errno));
     }
   }
   // A profile folder that is itself a link (moved to another disk) is taken where it leads.
   std::error_code error;
   const fs::path real = fs::canonical(folder, error);
   if (error || !fs::is_directory(fs::symlink_status(real, error))) {
-    return failure{folder.string() + " is not a folder"};
+    return std::unexpected(folder.string() + " is not a folder");
   }
   take_shared_permissions(real, error);
-  if (error) return failure{"cannot restrict " + folder.string() + ": " + error.message()};
+  if (error) return std::unexpected("cannot restrict " + folder.string() + ": " + error.message());
   tighten_private_folder(real);
   return {};
 }

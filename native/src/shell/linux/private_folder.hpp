@@ -2,9 +2,8 @@
 
 #include <sys/types.h>
 
+#include <expected>
 #include <filesystem>
-
-#include "lib/result.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -12,7 +11,7 @@ namespace velmora::shell::gtk {
 // created with mode 0700; an existing one loses its group and other permissions. Then
 // tighten_private_folder runs on it. A link as `folder` itself is taken where it leads; links
 // inside are never followed. The failure names what could not be done.
-result<void> make_private_folder(const std::filesystem::path& folder);
+std::expected<void, std::string> make_private_folder(const std::filesystem::path& folder);
 
 // Takes the group and other permissions from everything inside `folder` (files become at most
 // 0600, folders 0700): what a webview wrote there with the default umask. Best effort: entries

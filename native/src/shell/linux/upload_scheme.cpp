@@ -76,7 +76,7 @@ void on_piece_copied(GObject* target, GAsyncResult* outcome, gpointer data) noex
 void append_piece(WebKitURISchemeRequest* request, upload_staging& staging,
                   const upload_route& route) {
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  const result<int> file = staging.begin_piece(route.handle, route.offset);
+  const std::expected<int, std::string> file = staging.begin_piece(route.handle, route.offset);
   if (!file) {
     if (body != nullptr) g_object_unref(body);
     refuse(request, file.error());
@@ -110,7 +110,7 @@ void serve_upload(WebKitURISchemeRequest* request, upload_staging& staging,
                   std::string_view bridge_token) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const result<upload_route> route = parse_upload_route(
+  const std::expected<upload_route, std::string> route = parse_upload_route(
       {method != nullptr ? method : "", path != nullptr ? path : "",
        header_value(request, upload_token_header), header_value(request, upload_offset_header)},
       bridge_token);
@@ -120,7 +120,7 @@ void serve_upload(WebKitURISchemeRequest* request, upload_staging& staging,
   }
   switch (route->kind) {
     case upload_route::action::create: {
-      const result<std::string> handle = staging.create();
+      const std::expected<std::string, std::string> handle = staging.create();
       if (handle) {
         answer(request, status_ok, {{"handle", *handle}});
       } else {

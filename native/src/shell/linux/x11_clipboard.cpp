@@ -50,14 +50,14 @@ class selection_reader {
     property_ = atom_of(property);
   }
 
-  result<std::vector<std::pair<std::string, xcb_atom_t>>> offered_targets() {
+  std::expected<std::vector<std::pair<std::string, xcb_atom_t>>, std::string> offered_targets() {
     auto converted = convert(targets_);
-    if (!converted) return failure{converted.error()};
+    if (!converted) return std::unexpected(converted.error());
     // No owner, or one that lists nothing: nothing to paste.
     if (!*converted) return std::vector<std::pair<std::string, xcb_atom_t>>();
     auto reply = take_property();
-    if (!reply) return failure{"the owner sent no list of formats"};
-    if (reply->format != 32) return failure{"the owner's list of formats is malformed"};
+    if (!reply) return std::unexpected("the owner sent no list of formats");
+    if (reply->format != 32) return std::unexpected("the owner's list of formats is malformed");
     const std::span atoms(
         static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get())),
         static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / sizeof(xcb_atom_t));
@@ -80,15 +80,15 @@ class selection_reader {
   }
 
   // The content of `target`, whole or in increments.
-  result<std::string> content(xcb_atom_t target, std::size_t max_bytes) {
+  std::expected<std::string, std::string> content(xcb_atom_t target, std::size_t max_bytes) {
     auto converted = convert(target);
-    if (!converted) return failure{converted.error()};
-    if (!*converted) return failure{"the clipboard owner refused the format it offered"};
+    if (!converted) return std::unexpected(converted.error());
+    if (!*converted) return std::unexpected("the clipboard owner refused the format it offered");
     auto reply = take_property();
-    if (!reply) return failure{"the owner's answer vanished"};
+    if (!reply) return std::unexpected("the owner's answer vanished");
     if (reply->type != incr_) {
       const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-      if (length > max_bytes) return failure{"the image is too large to paste"};
+      if (length > max_bytes) return std::unexpected("the image is too large to paste");
       return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     }
     // The owner announced increments (and a size it may not keep to); deleting the announcement,
@@ -102,13 +102,14 @@ class selection_reader {
             return change.window == window_ && change.atom == property_ &&
                    change.state == XCB_PROPERTY_NEW_VALUE;
           })) {
-        return failure{"the owner stopped sending the image"};
+        return std::unexpected("the owner stopped sending the image");
       }
       auto piece = take_property();
-      if (!piece) return failure{"a piece of the image vanished"};
+      if (!piece) return std::unexpected("a piece of the image vanished");
       const auto length = static_cast<std::size_t>(xcb_get_property_value_length(piece.get()));
       if (length == 0) return bytes;
-      if (bytes.size() + length > max_bytes) return failure{"the image is too large to paste"};
+      if (bytes.size() + length > max_bytes)
+        return std::unexpected("the image is too large to paste");
       bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
     }
   }
@@ -128,7 +129,7 @@ class selection_reader {
 
   // Asks the owner to put `target` into our property and waits for its answer: true when it
   // did, false when it refused (or nobody owns the clipboard).
-  result<bool> convert(xcb_atom_t target) {
+  std::expected<bool, std::string> convert(xcb_atom_t target) {
     xcb_convert_selection(connection(), window_, clipboard_, target, property_, XCB_CURRENT_TIME);
     xcb_flush(connection());
     xcb_atom_t answered = XCB_ATOM_NONE;
@@ -139,7 +140,7 @@ class selection_reader {
       answered = notify.property;
       return true;
     });
-    if (!is_answered) return failure{"the clipboard owner did not answer"};
+    if (!is_answered) return std::unexpected("the clipboard owner did not answer");
     return answered != XCB_ATOM_NONE;
   }
 
@@ -188,14 +189,14 @@ const xcb_screen_t* screen_number(xcb_connection_t* connection, int number) {
 
 // A connection of its own and an unmapped input-only window that only receives the owner's
 // answers.
-result<selection_reader> open_reader(const std::string& display_name) {
+std::expected<selection_reader, std::string> open_reader(const std::string& display_name) {
   int screen_index = 0;
   x_connection connection(xcb_connect(display_name.c_str(), &screen_index));
   if (xcb_connection_has_error(connection.get()) != 0) {
-    return failure{"cannot connect to the display"};
+    return std::unexpected("cannot connect to the display");
   }
   const xcb_screen_t* screen = screen_number(connection.get(), screen_index);
-  if (screen == nullptr) return failure{"the display has no such screen"};
+  if (screen == nullptr) return std::unexpected("the display has no such screen");
   const xcb_window_t window = xcb_generate_id(connection.get());
   const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
   xcb_create_window(connection.get(), XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
@@ -213,21 +214,21 @@ std::vector<std::string> names_of(const std::vector<std::pair<std::string, xcb_a
 
 }  // namespace
 
-result<bool> x11_clipboard_offers_image(const std::string& display_name) {
+std::expected<bool, std::string> x11_clipboard_offers_image(const std::string& display_name) {
   auto opened = open_reader(display_name);
-  if (!opened) return failure{opened.error()};
+  if (!opened) return std::unexpected(opened.error());
   auto offered = opened->offered_targets();
-  if (!offered) return failure{offered.error()};
+  if (!offered) return std::unexpected(offered.error());
   return choose_pasted_image_format(names_of(*offered)).has_value();
 }
 
-result<std::optional<clipboard_payload>> read_x11_clipboard_image(const std::string& display_name,
-                                                                  std::size_t max_bytes) {
+std::expected<std::optional<clipboard_payload>, std::string> read_x11_clipboard_image(
+    const std::string& display_name, std::size_t max_bytes) {
   auto opened = open_reader(display_name);
-  if (!opened) return failure{opened.error()};
+  if (!opened) return std::unexpected(opened.error());
   auto& reader = *opened;
   auto offered = reader.offered_targets();
-  if (!offered) return failure{offered.error()};
+  if (!offered) return std::unexpected(offered.error());
   auto format = choose_pasted_image_format(names_of(*offered));
   if (!format) return std::optional<clipboard_payload>();
   xcb_atom_t target = XCB_ATOM_NONE;
@@ -235,8 +236,8 @@ result<std::optional<clipboard_payload>> read_x11_clipboard_image(const std::str
     if (name == format->target) target = atom;
   }
   auto bytes = reader.content(target, max_bytes);
-  if (!bytes) return failure{bytes.error()};
-  if (bytes->empty()) return failure{"the owner sent an empty image"};
+  if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->empty()) return std::unexpected("the owner sent an empty image");
   return std::optional<clipboard_payload>(clipboard_payload{std::move(*format), std::move(*bytes)});
 }
 
