@@ -32,18 +32,14 @@ bool is_content_type(const std::string& name) {
 // A valid JSON body goes to the page as it came, never as a built value: a body of many small
 // records takes many times its size as one. Only a byte-order mark would not fit into the reply.
 void reply_with_response(logger& log, http_response&& response, const reply_sink& reply) {
-  log_response_head(log, response.head);
-  string_map headers = printable_header_map(response.head);
-  std::optional<std::vector<std::string>> cookies = extract_cookies(log, response.head);
-  if (response.reading_error) {
-    reply(reading_failure_reply(log, *response.reading_error));
+  received_response received = receive_response(log, std::move(response));
+  if (received.reading_error) {
+    reply(reading_failure_reply(log, *received.reading_error));
     return;
   }
-  std::string text = body_text(std::move(response));
-  scanned_json scanned = scan_json(text);
-  log_body(log, text, scanned);
-  const bool is_json = scanned.is_valid;
-  log_parse_outcome(log, std::move(scanned));
+  const bool is_json = received.scanned.is_valid;
+  log_parse_outcome(log, std::move(received.scanned));
+  std::string& text = received.text;
   ApiResponse answer;
   answer.success = true;
   if (is_json) {
@@ -53,8 +49,8 @@ void reply_with_response(logger& log, http_response&& response, const reply_sink
   } else {
     answer.data = json_quoted(text);
   }
-  answer.headers = std::move(headers);
-  answer.cookies = std::move(cookies);
+  answer.headers = std::move(received.headers);
+  answer.cookies = std::move(received.cookies);
   reply(std::move(answer));
 }
 

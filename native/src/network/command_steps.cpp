@@ -37,6 +37,61 @@ ApiResponse failure_reply(logger& log, const failure_texts& texts, const std::st
   return reply;
 }
 
+// Logs the status and the response headers.
+void log_response_head(logger& log, const http_response_head& head) {
+  std::string status = std::to_string(head.status);
+  if (!head.reason.empty()) status += " " + head.reason;
+  log.write("请求成功，状态码: " + status);
+  log.write("响应头: " + debug_form(head.fields));
+}
+
+string_map printable_header_map(const http_response_head& head) {
+  string_map headers;
+  for (const header_field& field : head.fields) {
+    if (is_printable(field.value)) headers.insert_or_assign(field.name, field.value);
+  }
+  return headers;
+}
+
+std::optional<std::vector<std::string>> extract_cookies(logger& log,
+                                                        const http_response_head& head) {
+  std::vector<std::string> cookies;
+  for (const header_field& field : head.fields) {
+    if (field.name == "set-cookie" && is_printable(field.value)) cookies.push_back(field.value);
+  }
+  log.write("提取的 Cookie: " + debug_form(cookies, &mask_set_cookie));
+  if (cookies.empty()) return std::nullopt;
+  return cookies;
+}
+
+// Taken out of the response, not copied.
+std::string body_text(http_response&& response) {
+  std::string_view content_type;
+  for (const header_field& field : response.head.fields) {
+    if (field.name == "content-type") content_type = field.value;
+  }
+  return decode_body(std::move(response.body), content_type);
+}
+
+// What the body log line shows for a JSON body nested too deep to be masked.
+constexpr std::string_view too_deep_body = "<嵌套过深，未记录>";
+
+// Logs the body text; a JSON body holding a password or token is logged masked instead, and
+// one nested too deep to be masked is not logged.
+void log_body(logger& log, const std::string& text, const scanned_json& scanned) {
+  if (!scanned.is_valid && scanned.error.starts_with(nesting_limit_error)) {
+    // Too deep to read, so too deep to mask: its secrets would go out in the clear.
+    log.write("响应体: " + std::string(too_deep_body));
+    return;
+  }
+  // The text as received unless it holds a secret; then the masked value, re-written.
+  if (scanned.is_valid && scanned.is_masked) {
+    log.write("响应体: " + masked_json_text(text));
+    return;
+  }
+  log.write("响应体: " + mask_token_query_values(text));
+}
+
 }  // namespace
 
 void append_fixed_headers(std::vector<header_field>& headers) {
@@ -95,52 +150,19 @@ ApiResponse reading_failure_reply(logger& log, const std::string& error_text) {
   return failure_reply(log, {"读取响应失败: ", "读取响应失败", "读取错误: "}, error_text);
 }
 
-void log_response_head(logger& log, const http_response_head& head) {
-  std::string status = std::to_string(head.status);
-  if (!head.reason.empty()) status += " " + head.reason;
-  log.write("请求成功，状态码: " + status);
-  log.write("响应头: " + debug_form(head.fields));
-}
-
-string_map printable_header_map(const http_response_head& head) {
-  string_map headers;
-  for (const header_field& field : head.fields) {
-    if (is_printable(field.value)) headers.insert_or_assign(field.name, field.value);
+received_response receive_response(logger& log, http_response&& response) {
+  log_response_head(log, response.head);
+  received_response received;
+  received.headers = printable_header_map(response.head);
+  received.cookies = extract_cookies(log, response.head);
+  if (response.reading_error) {
+    received.reading_error = std::move(response.reading_error);
+    return received;
   }
-  return headers;
-}
-
-std::optional<std::vector<std::string>> extract_cookies(logger& log,
-                                                        const http_response_head& head) {
-  std::vector<std::string> cookies;
-  for (const header_field& field : head.fields) {
-    if (field.name == "set-cookie" && is_printable(field.value)) cookies.push_back(field.value);
-  }
-  log.write("提取的 Cookie: " + debug_form(cookies, &mask_set_cookie));
-  if (cookies.empty()) return std::nullopt;
-  return cookies;
-}
-
-std::string body_text(http_response&& response) {
-  std::string_view content_type;
-  for (const header_field& field : response.head.fields) {
-    if (field.name == "content-type") content_type = field.value;
-  }
-  return decode_body(std::move(response.body), content_type);
-}
-
-void log_body(logger& log, const std::string& text, const scanned_json& scanned) {
-  if (!scanned.is_valid && scanned.error.starts_with(nesting_limit_error)) {
-    // Too deep to read, so too deep to mask: its secrets would go out in the clear.
-    log.write("响应体: " + std::string(too_deep_body));
-    return;
-  }
-  // The text as received unless it holds a secret; then the masked value, re-written.
-  if (scanned.is_valid && scanned.is_masked) {
-    log.write("响应体: " + masked_json_text(text));
-    return;
-  }
-  log.write("响应体: " + mask_token_query_values(text));
+  received.text = body_text(std::move(response));
+  received.scanned = scan_json(received.text);
+  log_body(log, received.text, received.scanned);
+  return received;
 }
 
 void log_parse_outcome(logger& log, scanned_json&& scanned) {

@@ -57,26 +57,24 @@ ApiResponse invalid_data_reply(logger& log, const std::string& reason);
 // Logs the failure and builds the reply for a body that could not be read.
 ApiResponse reading_failure_reply(logger& log, const std::string& error_text);
 
-// Logs the status and the response headers.
-void log_response_head(logger& log, const http_response_head& head);
+// What both commands read first from a response, its log lines written in this order: status
+// and headers, cookies (masked, also when there are none), then the body (masked) unless it
+// could not be read.
+struct received_response {
+  // Printable response headers only, a later value replacing an earlier one.
+  string_map headers;
+  // The printable Set-Cookie values in order; nullopt when there are none, as the reply wants it.
+  std::optional<std::vector<std::string>> cookies;
+  // Why the body could not be read; `text` and `scanned` are then empty.
+  std::optional<std::string> reading_error;
+  // The body decoded with the response's charset.
+  std::string text;
+  // scan_json(text): what the body log line was built from.
+  scanned_json scanned;
+};
 
-// Response header name → value; printable values only, a later value replacing an earlier one.
-string_map printable_header_map(const http_response_head& head);
-
-// The printable Set-Cookie values in order, logged (masked) also when there are none; nullopt
-// when the list is empty, as the reply wants it.
-std::optional<std::vector<std::string>> extract_cookies(logger& log,
-                                                        const http_response_head& head);
-
-// The body decoded with the response's charset; taken out of the response, not copied.
-std::string body_text(http_response&& response);
-
-// What the body log line shows for a JSON body nested too deep to be masked.
-inline constexpr std::string_view too_deep_body = "<嵌套过深，未记录>";
-
-// Logs the body text; a JSON body holding a password or token is logged masked instead, and
-// one nested too deep to be masked is not logged. `scanned` is scan_json(text).
-void log_body(logger& log, const std::string& text, const scanned_json& scanned);
+// Takes the body out of `response`, not copying it.
+received_response receive_response(logger& log, http_response&& response);
 
 // Logs how the body read as JSON: the masked debug form, or the reader's message.
 void log_parse_outcome(logger& log, scanned_json&& scanned);

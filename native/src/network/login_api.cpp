@@ -29,18 +29,18 @@ std::expected<json_value, std::string> parse_login_members(std::string_view text
 }
 
 void reply_with_response(logger& log, http_response&& response, const reply_sink& reply) {
-  log_response_head(log, response.head);
-  std::optional<std::vector<std::string>> cookies = extract_cookies(log, response.head);
-  if (response.reading_error) {
-    ApiResponse failed = reading_failure_reply(log, *response.reading_error);
-    failed.cookies = std::move(cookies);
+  received_response received = receive_response(log, std::move(response));
+  if (received.reading_error) {
+    ApiResponse failed = reading_failure_reply(log, *received.reading_error);
+    failed.cookies = std::move(received.cookies);
     reply(std::move(failed));
     return;
   }
-  const std::string text = body_text(std::move(response));
-  log_body(log, text, scan_json(text));
+  // The scan served the body's log line only; its debug form is about as large as the body.
+  received.scanned = {};
+  const std::string& text = received.text;
   const std::expected<json_value, std::string> parsed = parse_login_members(text);
-  std::expected<LoginResponse, std::string> login =
+  const std::expected<LoginResponse, std::string> login =
       parsed ? read_login_response(*parsed)
              : std::expected<LoginResponse, std::string>(std::unexpected(parsed.error()));
   if (!login) {
@@ -48,7 +48,7 @@ void reply_with_response(logger& log, http_response&& response, const reply_sink
     ApiResponse failed;
     failed.error = "响应解析失败";
     failed.details = "解析错误: " + login.error() + ", 响应体: " + text;
-    failed.cookies = std::move(cookies);
+    failed.cookies = std::move(received.cookies);
     reply(std::move(failed));
     return;
   }
@@ -56,7 +56,7 @@ void reply_with_response(logger& log, http_response&& response, const reply_sink
   ApiResponse answer;
   answer.success = true;
   answer.data = write_login_response(*login);
-  answer.cookies = std::move(cookies);
+  answer.cookies = std::move(received.cookies);
   reply(std::move(answer));
 }
 
