@@ -23,8 +23,9 @@ packages=(
   # and the manual-page formatter that lintian runs
   lintian desktop-file-utils appstream man-db
   # benchmarks: a child's own peak memory (/usr/bin/time); libjpeg-turbo's djpeg and cjpeg as
-  # the thumbnail baseline; the start-up probe's X libraries
-  time libjpeg-turbo-progs libx11-dev libxdamage-dev
+  # the thumbnail baseline; the start-up probe's X libraries; the sqlite3 command line as the
+  # message search baseline
+  time libjpeg-turbo-progs libx11-dev libxdamage-dev sqlite3
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -47,8 +47,9 @@ std::string like_pattern(std::string_view keyword) {
   return pattern + "%";
 }
 
-// ?1 viewer, ?2 match, ?3 before, ?4 count, ?5 type, ?6 conversation key.
-std::string search_sql(bool is_indexed_match, bool is_one_conversation) {
+}  // namespace
+
+std::string message_search::statement(bool is_indexed_match, bool is_one_conversation) {
   std::string sql = "SELECT " + std::string(message_columns) +
                     " FROM message_text JOIN messages ON messages.id = message_text.rowid WHERE ";
   sql += is_indexed_match ? "message_text MATCH ?2" : "message_text.body LIKE ?2 ESCAPE '\\'";
@@ -66,7 +67,9 @@ std::string search_sql(bool is_indexed_match, bool is_one_conversation) {
   return sql + " ORDER BY message_text.rowid DESC LIMIT ?4";
 }
 
-}  // namespace
+std::string message_search::match_of(std::string_view keyword) {
+  return character_count(keyword) >= 3 ? fts_phrase(keyword) : like_pattern(keyword);
+}
 
 std::size_t character_count(std::string_view utf8) {
   std::size_t count = 0;
@@ -98,8 +101,8 @@ void message_search::remove(std::int64_t message_id) {
 std::vector<message_record> message_search::find(const std::string& viewer,
                                                  const search_query& query) {
   bool is_indexed_match = character_count(query.keyword) >= 3;
-  auto rows = db_.prepare(search_sql(is_indexed_match, query.conversation.has_value()));
-  auto match = is_indexed_match ? fts_phrase(query.keyword) : like_pattern(query.keyword);
+  auto rows = db_.prepare(statement(is_indexed_match, query.conversation.has_value()));
+  auto match = match_of(query.keyword);
   if (query.conversation) {
     rows.bind(viewer, match, query.before_id, query.count,
               static_cast<int>(query.conversation->type), query.conversation->conversation_key);

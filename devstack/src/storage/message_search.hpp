@@ -50,6 +50,13 @@ class message_search {
   // the viewer is a member of, without the viewer's deleted messages or recalled ones.
   std::vector<message_record> find(const std::string& viewer, const search_query& query);
 
+  // The statement `find` runs, with its parameters: ?1 viewer, ?2 match (an FTS5 phrase, or a
+  // LIKE pattern), ?3 before, ?4 count, ?5 type and ?6 conversation key (one conversation).
+  // The search benchmark runs it through the sqlite3 command line as its baseline.
+  static std::string statement(bool is_indexed_match, bool is_one_conversation);
+  // The match parameter (?2) for `keyword`, and whether it goes through the index.
+  static std::string match_of(std::string_view keyword);
+
  private:
   database& db_;
 };
