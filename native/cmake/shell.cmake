@@ -77,7 +77,7 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/script_bridge.cpp
   ${_shell_dir}/src/shell/linux/navigation_guard.cpp
   ${_shell_dir}/src/shell/linux/file_transfer.cpp
-  ${_shell_dir}/src/shell/linux/clipboard_image.cpp
+  ${_shell_dir}/src/shell/linux/clipboard_paste.cpp
   ${_shell_dir}/src/shell/linux/x11_clipboard.cpp
   ${_shell_dir}/src/shell/linux/clipboard_offer.cpp
   ${_shell_dir}/src/shell/linux/content_reply.cpp
@@ -91,6 +91,7 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/desktop_attention.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
   ${_shell_dir}/src/shell/pasted_image.cpp
+  ${_shell_dir}/src/shell/paste_route.cpp
   ${_shell_dir}/src/shell/upload_route.cpp)
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velmora_shell PUBLIC velmora_assets velmora_upload_staging PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK PkgConfig::XCB
@@ -113,6 +114,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/embedded_assets_test.cpp
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
     ${_shell_dir}/tests/shell/pasted_image_test.cpp
+    ${_shell_dir}/tests/shell/paste_route_test.cpp
     ${_shell_dir}/tests/shell/upload_route_test.cpp
     ${_shell_dir}/tests/shell/desktop_attention_test.cpp
     ${_shell_dir}/tests/shell/launcher_entry_test.cpp

@@ -8,10 +8,13 @@
 // window.__velmora.notify({ tag, title, body }), withdrawNotification(tag), setUnreadCount(count):
 // desktop notifications, the window title and the launcher badge; they never throw or wait.
 // window.__velmora.clipboardOffersImage() -> boolean: whether a paste would give an image.
+// window.__velmora.clipboardPasteRoute() -> 'image' | 'text' | 'webkit': who would paste now.
 // window.__velmoraShell.deliverDrop(drop): called by the shell with files dropped on the window.
 // window.__velmoraShell.deliverPaste(files): called by the shell with the clipboard's image.
-// window.__velmoraShell.setClipboardOffersImage(offersImage): called by the shell when a page
-// has loaded and when the clipboard's offer changes.
+// window.__velmoraShell.deliverPastedText(text): called by the shell with clipboard text that
+// WebKit's own paste cannot read.
+// window.__velmoraShell.setClipboardOffer(route): called by the shell when a page has loaded and
+// when the clipboard's offer changes: 'image' and 'text' the shell pastes, 'webkit' WebKit does.
 // window.__velmoraShell.deliverProgress(callId, sent, total): called by the shell while a call's
 // request body goes out.
 // window.__velmoraShell.deliverNotificationActivation(tag): called by the shell when the user
@@ -234,16 +237,30 @@
     target.dispatchEvent(withTransfer(new DragEvent('drop', init), 'dataTransfer', transfer));
   }
 
-  function dispatchPaste(target, files) {
-    const transfer = transferOf(files);
+  // Returns whether no handler cancelled the event.
+  function dispatchPaste(target, transfer) {
     const init = { bubbles: true, cancelable: true, composed: true, clipboardData: transfer };
-    target.dispatchEvent(withTransfer(new ClipboardEvent('paste', init), 'clipboardData', transfer));
+    return target.dispatchEvent(
+      withTransfer(new ClipboardEvent('paste', init), 'clipboardData', transfer),
+    );
   }
 
   // The shell hands the clipboard's image over here, for the focused element.
   async function deliverPaste(links) {
     const files = await filesFrom(links);
-    dispatchPaste(document.activeElement ?? document.body, files);
+    dispatchPaste(document.activeElement ?? document.body, transferOf(files));
+  }
+
+  // The shell hands text over here that WebKit's own paste cannot read. As with WebKit's paste,
+  // the page sees a paste event first; unless a handler cancels it, the text is inserted where
+  // the caret is, as one step the user can undo.
+  function deliverPastedText(text) {
+    if (typeof text !== 'string' || text === '') return;
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', text);
+    if (dispatchPaste(document.activeElement ?? document.body, transfer)) {
+      document.execCommand('insertText', false, text);
+    }
   }
 
   // The paste keys as WebKitGTK binds them.
@@ -254,20 +271,21 @@
       (event.shiftKey && !event.ctrlKey && event.key === 'Insert'));
 
   // Told by the shell once the page has loaded and whenever the clipboard's offer changes.
-  let clipboardOffersImage = false;
-  function setClipboardOffersImage(offersImage) {
-    clipboardOffersImage = offersImage === true;
+  let clipboardRoute = 'webkit';
+  function setClipboardOffer(route) {
+    clipboardRoute = route === 'image' || route === 'text' ? route : 'webkit';
   }
 
-  // Without an image on the clipboard the paste keys are WebKit's, as in any page. With one,
-  // the page still sees their keydown and may cancel it; if it does not, the shell pastes the
-  // image as one paste event (see file_transfer.cpp). WebKit's default action is cancelled at
-  // once, since it would ask the clipboard owner for the image while the shell reads it, so the
-  // event shows the page's own cancelling instead of ours. This listener is the window's first.
+  // When WebKit pastes what the clipboard offers, the paste keys are WebKit's, as in any page.
+  // When the shell does (an image, or text WebKit cannot read), the page still sees their
+  // keydown and may cancel it; if it does not, the shell pastes as one paste event (see
+  // file_transfer.cpp). WebKit's default action is cancelled at once, since it would ask the
+  // clipboard owner for an image while the shell reads it, so the event shows the page's own
+  // cancelling instead of ours. This listener is the window's first.
   window.addEventListener(
     'keydown',
     (event) => {
-      if (!event.isTrusted || !clipboardOffersImage || !isPasteKey(event)) return;
+      if (!event.isTrusted || clipboardRoute === 'webkit' || !isPasteKey(event)) return;
       event.preventDefault();
       let isCancelledByPage = false;
       Object.defineProperties(event, {
@@ -360,7 +378,8 @@
       notify,
       withdrawNotification,
       setUnreadCount,
-      clipboardOffersImage: () => clipboardOffersImage,
+      clipboardOffersImage: () => clipboardRoute === 'image',
+      clipboardPasteRoute: () => clipboardRoute,
     }),
   );
   Object.defineProperty(
@@ -369,9 +388,10 @@
     fixed({
       deliverDrop,
       deliverPaste,
+      deliverPastedText,
       deliverProgress,
       deliverNotificationActivation,
-      setClipboardOffersImage,
+      setClipboardOffer,
     }),
   );
 })();

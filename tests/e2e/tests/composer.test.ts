@@ -153,6 +153,22 @@ describe('composer: sending as a user does', () => {
     }
   });
 
+  it('pastes text that xclip offers the way terminals do (UTF8_STRING only) at the caret', async () => {
+    await openConversation(app.session, LIN);
+    const text = `pasted 你好 ${stamp}`;
+    const xEnv = { ...process.env, DISPLAY: display };
+    execFileSync('xclip', ['-selection', 'clipboard', '-i'], { input: text, env: xEnv, stdio: ['pipe', 'ignore', 'ignore'] });
+    // WebKit's own paste reads no text from such an owner; the shell pastes it, once it has heard of it.
+    await waitUntil(async () => (await app.session.execute<string>('return window.__velmora.clipboardPasteRoute();')) === 'text', 'the page to see the text on the clipboard');
+    const before = await inputText();
+    const { x, y } = await pointAt('.message-input');
+    xdotool('mousemove', x, y, 'click', '1', 'key', 'ctrl+v');
+    await waitUntil(async () => (await inputText()).includes(text), 'the pasted text in the input');
+    expect(await inputText()).toBe(before + text);
+    xdotool('key', 'Return');
+    await peer.waitForEvent('the pasted text', receivedFrom(ME, (e) => e.message?.content.content === before + text));
+  });
+
   it('sends a file chosen with the file picker, downloadable byte for byte', async () => {
     const dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-chooser-'));
     try {

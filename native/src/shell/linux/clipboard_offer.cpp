@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "shell/linux/x11_clipboard.hpp"
-#include "shell/pasted_image.hpp"
 
 namespace velmora::shell::gtk {
 
 struct clipboard_offer_state {
   clipboard_offer::change_listener on_change;
-  bool offers_image = false;
+  paste_route route = paste_route::webkit;
   // Owner changes can follow each other faster than the owners answer; only the latest
   // question's answer counts.
   unsigned latest_question = 0;
@@ -28,17 +27,17 @@ struct question {
   unsigned number;
   // X only: asked on a worker thread, answered there.
   std::string display_name;
-  std::optional<bool> answer;
+  std::optional<paste_route> answer;
 };
 
 GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
 // Thread: main.
-void settle(const question& asked, bool offers_image) {
+void settle(const question& asked, paste_route route) {
   const auto held = asked.asker.lock();
-  if (!held || held->latest_question != asked.number || held->offers_image == offers_image) return;
-  held->offers_image = offers_image;
-  held->on_change(offers_image);
+  if (!held || held->latest_question != asked.number || held->route == route) return;
+  held->route = route;
+  held->on_change(route);
 }
 
 void on_targets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer data) noexcept {
@@ -50,7 +49,7 @@ void on_targets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer data) noexce
       offered.emplace_back(name);
       g_free(name);
     }
-    settle(*asked, choose_pasted_image_format(offered).has_value());
+    settle(*asked, choose_paste_route(offered));
   } catch (const std::exception& error) {
     g_warning("reading the clipboard formats failed: %s", error.what());
   }
@@ -61,11 +60,11 @@ void on_targets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer data) noexce
 void ask_on_worker(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
   auto* asked = static_cast<question*>(data);
   try {
-    const auto offers_image = x11_clipboard_offers_image(asked->display_name);
-    if (offers_image) {
-      asked->answer = *offers_image;
+    const auto route = x11_clipboard_paste_route(asked->display_name);
+    if (route) {
+      asked->answer = *route;
     } else {
-      g_debug("reading the clipboard formats failed: %s", offers_image.error().c_str());
+      g_debug("reading the clipboard formats failed: %s", route.error().c_str());
     }
   } catch (const std::exception& error) {
     g_warning("reading the clipboard formats failed: %s", error.what());
@@ -108,7 +107,7 @@ void on_owner_change(GtkClipboard*, GdkEvent*, gpointer data) noexcept {
 
 clipboard_offer::clipboard_offer(change_listener on_change)
     : state_(std::make_shared<clipboard_offer_state>(
-          clipboard_offer_state{std::move(on_change), false, 0})) {
+          clipboard_offer_state{std::move(on_change), paste_route::webkit, 0})) {
   owner_change_handler_ =
       g_signal_connect(clipboard(), "owner-change", G_CALLBACK(on_owner_change), &state_);
   ask(state_);
@@ -118,6 +117,6 @@ clipboard_offer::~clipboard_offer() {
   g_signal_handler_disconnect(clipboard(), owner_change_handler_);
 }
 
-bool clipboard_offer::offers_image() const { return state_->offers_image; }
+paste_route clipboard_offer::route() const { return state_->route; }
 
 }  // namespace velmora::shell::gtk

@@ -3,16 +3,18 @@
 #include <functional>
 #include <memory>
 
+#include "shell/paste_route.hpp"
+
 namespace velmora::shell::gtk {
 
 struct clipboard_offer_state;
 
-// Follows whether the clipboard offers an image, so that a paste can be routed before it
-// starts: an image is read by the shell, anything else is left to WebKit's own paste.
+// Follows what the clipboard offers, so that a paste can be routed before it starts: an image
+// and text WebKit cannot read are pasted by the shell, anything else by WebKit's own paste.
 // Thread: main.
 class clipboard_offer {
  public:
-  using change_listener = std::function<void(bool offers_image)>;
+  using change_listener = std::function<void(paste_route route)>;
 
   // Asks the clipboard now and whenever its owner changes; `on_change` hears each new answer.
   explicit clipboard_offer(change_listener on_change);
@@ -20,8 +22,8 @@ class clipboard_offer {
   clipboard_offer(const clipboard_offer&) = delete;
   clipboard_offer& operator=(const clipboard_offer&) = delete;
 
-  // The latest answer; false until the first one comes.
-  bool offers_image() const;
+  // The latest answer; WebKit's until the first one comes.
+  paste_route route() const;
 
  private:
   std::shared_ptr<clipboard_offer_state> state_;

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "shell/linux/clipboard_image.hpp"
 #include "shell/linux/clipboard_offer.hpp"
+#include "shell/linux/clipboard_paste.hpp"
 #include "shell/linux/content_reply.hpp"
 #include "shell/linux/screenshot_portal.hpp"
 #include "shell/shell_requests.hpp"
@@ -113,22 +113,29 @@ void reply_with_content(const transfer_store& store, std::string_view argument, 
                     shell_requests::transfer_slice_size, std::move(reply));
 }
 
-void deliver_paste(const transfer_context& target, std::optional<transfer_file> image) {
+void deliver_paste(const transfer_context& target, shell_paste pasted) {
   WebKitWebView* view = target.bridge->view();
-  if (!image) {
+  if (auto* image = std::get_if<transfer_file>(&pasted)) {
+    std::vector<transfer_file> files;
+    files.push_back(std::move(*image));
+    const auto links = target.store->add(std::move(files));
+    script_bridge::run_in_page(view,
+                               "window.__velmoraShell && window.__velmoraShell.deliverPaste(" +
+                                   describe_links(links) + ");");
+  } else if (const auto* text = std::get_if<std::string>(&pasted)) {
+    // ASCII JSON: also a valid JavaScript string literal.
+    script_bridge::run_in_page(view,
+                               "window.__velmoraShell && window.__velmoraShell.deliverPastedText(" +
+                                   nlohmann::json(*text).dump(-1, ' ', true) + ");");
+  } else {
     webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE);
-    return;
   }
-  std::vector<transfer_file> files;
-  files.push_back(std::move(*image));
-  const auto links = target.store->add(std::move(files));
-  script_bridge::run_in_page(view, "window.__velmoraShell && window.__velmoraShell.deliverPaste(" +
-                                       describe_links(links) + ");");
 }
 
-// An image on the clipboard becomes one paste event carrying it; anything else goes to
-// WebKit's own paste. Pastes asked for while one runs are handled one after the other, so
-// that the shell never runs two clipboard transfers at once either.
+// An image on the clipboard becomes one paste event carrying it, and so does text that WebKit
+// cannot read itself (see choose_paste_route); anything else goes to WebKit's own paste. Pastes
+// asked for while one runs are handled one after the other, so that the shell never runs two
+// clipboard transfers at once either.
 //
 // WebKit's own paste asks the clipboard owner several small questions while it runs. Asked
 // during a large image's transfer (which comes in increments), they confuse simple owners:
@@ -137,9 +144,9 @@ void deliver_paste(const transfer_context& target, std::optional<transfer_file> 
 // takes over once the page has seen them, and the context menu) comes here, and the image is
 // read with nothing else asking.
 void run_queued_pastes(transfer_context* target) {
-  read_clipboard_image([target](std::optional<transfer_file> image) {
+  read_clipboard_paste([target](shell_paste pasted) {
     try {
-      deliver_paste(*target, std::move(image));
+      deliver_paste(*target, std::move(pasted));
     } catch (const std::exception& error) {
       g_warning("pasting the clipboard failed: %s", error.what());
     }
@@ -194,12 +201,15 @@ std::string paste_label(WebKitContextMenuItem* item) {
   return label != nullptr ? label : "_Paste";
 }
 
-// With an image on the clipboard, the context menu's Paste takes the same path as the paste
-// keys: WebKit's own would ask the owner for the image while the shell reads it.
+// When the shell pastes what the clipboard offers, the context menu's Paste takes the same path
+// as the paste keys: WebKit's own would ask the owner for an image while the shell reads it,
+// and would find no text the shell can read.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                          gpointer context) noexcept {
   try {
-    if (!static_cast<transfer_context*>(context)->clipboard.offers_image()) return FALSE;
+    if (static_cast<transfer_context*>(context)->clipboard.route() == paste_route::webkit) {
+      return FALSE;
+    }
     guint position = 0;
     for (GList* entry = webkit_context_menu_get_items(menu); entry != nullptr;
          entry = entry->next, ++position) {
@@ -222,16 +232,29 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return FALSE;
 }
 
-void tell_clipboard_offer(WebKitWebView* view, bool offers_image) {
-  script_bridge::run_in_page(view, std::string("window.__velmoraShell && "
-                                               "window.__velmoraShell.setClipboardOffersImage(") +
-                                       (offers_image ? "true" : "false") + ");");
+std::string_view route_name(paste_route route) {
+  switch (route) {
+    case paste_route::image:
+      return "image";
+    case paste_route::x11_text:
+      return "text";
+    case paste_route::webkit:
+      break;
+  }
+  return "webkit";
+}
+
+void tell_clipboard_offer(WebKitWebView* view, paste_route route) {
+  script_bridge::run_in_page(view,
+                             "window.__velmoraShell && "
+                             "window.__velmoraShell.setClipboardOffer('" +
+                                 std::string(route_name(route)) + "');");
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer context) noexcept {
   if (event != WEBKIT_LOAD_FINISHED) return;
   try {
-    tell_clipboard_offer(view, static_cast<transfer_context*>(context)->clipboard.offers_image());
+    tell_clipboard_offer(view, static_cast<transfer_context*>(context)->clipboard.route());
   } catch (const std::exception& error) {
     g_warning("telling the page about the clipboard failed: %s", error.what());
   }
@@ -242,8 +265,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer contex
 void install_file_transfer(WebKitWebView* view, script_bridge& bridge, transfer_store& store) {
   // bridge.js routes the paste keys by what the clipboard offers: told whenever that changes
   // and whenever a page has loaded.
-  auto* context = new transfer_context{&bridge, &store, clipboard_offer([view](bool offers_image) {
-                                         tell_clipboard_offer(view, offers_image);
+  auto* context = new transfer_context{&bridge, &store, clipboard_offer([view](paste_route route) {
+                                         tell_clipboard_offer(view, route);
                                        })};
   g_object_set_data_full(
       G_OBJECT(view), "velmora-transfer-context", context,

@@ -212,33 +212,49 @@ std::vector<std::string> names_of(const std::vector<std::pair<std::string, xcb_a
   return names;
 }
 
+xcb_atom_t atom_named(const std::vector<std::pair<std::string, xcb_atom_t>>& offered,
+                      std::string_view name) {
+  for (const auto& [offered_name, atom] : offered) {
+    if (offered_name == name) return atom;
+  }
+  return XCB_ATOM_NONE;
+}
+
 }  // namespace
 
-std::expected<bool, std::string> x11_clipboard_offers_image(const std::string& display_name) {
+std::expected<paste_route, std::string> x11_clipboard_paste_route(const std::string& display_name) {
   auto opened = open_reader(display_name);
   if (!opened) return std::unexpected(opened.error());
   auto offered = opened->offered_targets();
   if (!offered) return std::unexpected(offered.error());
-  return choose_pasted_image_format(names_of(*offered)).has_value();
+  return choose_paste_route(names_of(*offered));
 }
 
-std::expected<std::optional<clipboard_payload>, std::string> read_x11_clipboard_image(
+std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
     const std::string& display_name, std::size_t max_bytes) {
   auto opened = open_reader(display_name);
   if (!opened) return std::unexpected(opened.error());
   auto& reader = *opened;
   auto offered = reader.offered_targets();
   if (!offered) return std::unexpected(offered.error());
-  auto format = choose_pasted_image_format(names_of(*offered));
-  if (!format) return std::optional<clipboard_payload>();
-  xcb_atom_t target = XCB_ATOM_NONE;
-  for (const auto& [name, atom] : *offered) {
-    if (name == format->target) target = atom;
+  const auto names = names_of(*offered);
+  switch (choose_paste_route(names)) {
+    case paste_route::webkit:
+      return clipboard_paste();
+    case paste_route::x11_text: {
+      auto text = reader.content(atom_named(*offered, x11_text_target), max_bytes);
+      if (!text) return std::unexpected(text.error());
+      return clipboard_paste(clipboard_text{std::move(*text)});
+    }
+    case paste_route::image:
+      break;
   }
-  auto bytes = reader.content(target, max_bytes);
+  auto format = choose_pasted_image_format(names);
+  if (!format) return clipboard_paste();
+  auto bytes = reader.content(atom_named(*offered, format->target), max_bytes);
   if (!bytes) return std::unexpected(bytes.error());
   if (bytes->empty()) return std::unexpected("the owner sent an empty image");
-  return std::optional<clipboard_payload>(clipboard_payload{std::move(*format), std::move(*bytes)});
+  return clipboard_paste(clipboard_image{std::move(*format), std::move(*bytes)});
 }
 
 }  // namespace velmora::shell::gtk

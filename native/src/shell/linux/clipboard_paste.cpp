@@ -1,4 +1,4 @@
-#include "shell/linux/clipboard_image.hpp"
+#include "shell/linux/clipboard_paste.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdkx.h>
@@ -6,7 +6,9 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "shell/linux/x11_clipboard.hpp"
@@ -16,15 +18,15 @@ namespace velmora::shell::gtk {
 namespace {
 
 struct clipboard_read {
-  clipboard_image_done done;
+  clipboard_paste_done done;
   pasted_image_format format;
 };
 
 // Every callback below takes back ownership of the read; whatever path it leaves by, the read
 // is answered once and freed.
-void finish(std::unique_ptr<clipboard_read> read, std::optional<transfer_file> file) noexcept {
+void finish(std::unique_ptr<clipboard_read> read, shell_paste pasted) noexcept {
   try {
-    read->done(std::move(file));
+    read->done(std::move(pasted));
   } catch (const std::exception& error) {
     g_warning("handing the clipboard image over failed: %s", error.what());
   }
@@ -75,7 +77,7 @@ void on_converted(GObject*, GAsyncResult* result, gpointer) noexcept {
   auto* job = static_cast<conversion*>(g_task_get_task_data(G_TASK(result)));
   auto read = std::move(job->read);
   if (!job->png) {
-    finish(std::move(read), std::nullopt);
+    finish(std::move(read), std::monostate());
     return;
   }
   auto file = as_transfer_file(read->format, std::move(*job->png));
@@ -96,7 +98,7 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer pending) noexce
   try {
     const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
     if (length <= 0) {
-      finish(std::move(read), std::nullopt);
+      finish(std::move(read), std::monostate());
       return;
     }
     const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
@@ -109,7 +111,7 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer pending) noexce
     finish(std::move(read), std::move(file));
   } catch (const std::exception& error) {
     g_warning("reading the clipboard image failed: %s", error.what());
-    if (read) finish(std::move(read), std::nullopt);
+    if (read) finish(std::move(read), std::monostate());
   }
 }
 
@@ -124,7 +126,7 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer pe
     }
     auto format = choose_pasted_image_format(offered);
     if (!format) {
-      finish(std::move(read), std::nullopt);
+      finish(std::move(read), std::monostate());
       return;
     }
     read->format = std::move(*format);
@@ -132,49 +134,63 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer pe
     gtk_clipboard_request_contents(clipboard, target, on_contents, read.release());
   } catch (const std::exception& error) {
     g_warning("reading the clipboard formats failed: %s", error.what());
-    if (read) finish(std::move(read), std::nullopt);
+    if (read) finish(std::move(read), std::monostate());
   }
 }
 
 // On X the whole read runs on a worker thread with its own connection: GTK would receive each
 // increment of a large image on the main loop, a round trip per 256 KiB piece, and the window
-// would stall meanwhile. The main thread only takes the finished file.
+// would stall meanwhile. The main thread only takes the finished file or text.
 struct x11_read {
-  clipboard_image_done done;
+  clipboard_paste_done done;
   std::string display_name;
-  std::optional<transfer_file> file;
+  shell_paste pasted;
 };
+
+// Worker thread: the file or text for the page from what the owner served.
+shell_paste for_the_page(clipboard_paste served) {
+  if (auto* image = std::get_if<clipboard_image>(&served)) {
+    if (!image->format.needs_png_conversion) {
+      return as_transfer_file(image->format, std::move(image->bytes));
+    }
+    if (auto png = convert_to_png(image->bytes))
+      return as_transfer_file(image->format, std::move(*png));
+    return std::monostate();
+  }
+  if (auto* text = std::get_if<clipboard_text>(&served)) {
+    // The page gets it as a JS string: bytes that are not UTF-8 become U+FFFD.
+    gchar* valid = g_utf8_make_valid(text->utf8.data(), static_cast<gssize>(text->utf8.size()));
+    std::string utf8(valid);
+    g_free(valid);
+    return utf8;
+  }
+  return std::monostate();
+}
 
 void run_x11_read(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
   auto* job = static_cast<x11_read*>(data);
   try {
-    auto read = read_x11_clipboard_image(job->display_name, max_pasted_image_bytes);
+    auto read = read_x11_clipboard_paste(job->display_name, max_pasted_image_bytes);
     if (!read) {
-      g_warning("reading the clipboard image failed: %s", read.error().c_str());
+      g_warning("reading the clipboard failed: %s", read.error().c_str());
       return;
     }
-    if (!*read) return;
-    auto& payload = **read;
-    if (!payload.format.needs_png_conversion) {
-      job->file = as_transfer_file(payload.format, std::move(payload.bytes));
-    } else if (auto png = convert_to_png(payload.bytes)) {
-      job->file = as_transfer_file(payload.format, std::move(*png));
-    }
+    job->pasted = for_the_page(std::move(*read));
   } catch (const std::exception& error) {
-    g_warning("reading the clipboard image failed: %s", error.what());
+    g_warning("reading the clipboard failed: %s", error.what());
   }
 }
 
 void on_x11_read(GObject*, GAsyncResult* result, gpointer) noexcept {
   auto* job = static_cast<x11_read*>(g_task_get_task_data(G_TASK(result)));
   try {
-    job->done(std::move(job->file));
+    job->done(std::move(job->pasted));
   } catch (const std::exception& error) {
-    g_warning("handing the clipboard image over failed: %s", error.what());
+    g_warning("handing the clipboard over failed: %s", error.what());
   }
 }
 
-void read_on_x11_worker(const char* display_name, clipboard_image_done done) {
+void read_on_x11_worker(const char* display_name, clipboard_paste_done done) {
   auto job = std::make_unique<x11_read>(x11_read{std::move(done), display_name, {}});
   GTask* task = g_task_new(nullptr, nullptr, on_x11_read, nullptr);
   g_task_set_task_data(task, job.release(),
@@ -185,7 +201,7 @@ void read_on_x11_worker(const char* display_name, clipboard_image_done done) {
 
 }  // namespace
 
-void read_clipboard_image(clipboard_image_done done) {
+void read_clipboard_paste(clipboard_paste_done done) {
   GdkDisplay* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) {
     read_on_x11_worker(gdk_display_get_name(display), std::move(done));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "shell/transfer_store.hpp"
+
+namespace velmora::shell::gtk {
+
+// What a paste gives the page: the clipboard's image as a file, text that WebKit cannot read
+// itself (UTF-8, checked), or monostate when WebKit's own paste should run (nothing the shell
+// takes, or the owner stopped answering).
+using shell_paste = std::variant<std::monostate, transfer_file, std::string>;
+using clipboard_paste_done = std::function<void(shell_paste)>;
+
+// Thread: main. Reads what a paste takes from the clipboard without blocking the main loop: the
+// owner's formats are asked first, then the chosen one is transferred. On X the whole read runs
+// on a worker thread over a connection of its own; elsewhere GTK transfers an image
+// asynchronously on the main loop. Image formats a webview cannot show are re-encoded to PNG on
+// a worker thread. `done` runs on the main thread, exactly once.
+void read_clipboard_paste(clipboard_paste_done done);
+
+}  // namespace velmora::shell::gtk
