@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -19,6 +20,10 @@ enum class paste_route {
 
 // The target the shell reads for `paste_route::x11_text`.
 inline constexpr const char* x11_text_target = "UTF8_STRING";
+
+// Text larger than this is refused: it reaches the page inside a script, escaped to ASCII, which
+// can be six times its size.
+inline constexpr std::size_t max_pasted_text_bytes = 16 * 1024 * 1024;
 
 // Thread: any. An image wins over text (an image copied in a browser comes with HTML).
 paste_route choose_paste_route(std::span<const std::string> offered);

@@ -170,7 +170,7 @@ shell_paste for_the_page(clipboard_paste served) {
 void run_x11_read(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
   auto* job = static_cast<x11_read*>(data);
   try {
-    auto read = read_x11_clipboard_paste(job->display_name, max_pasted_image_bytes);
+    auto read = read_x11_clipboard_paste(job->display_name);
     if (!read) {
       g_warning("reading the clipboard failed: %s", read.error().c_str());
       return;

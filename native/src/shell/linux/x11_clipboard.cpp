@@ -88,7 +88,7 @@ class selection_reader {
     if (!reply) return std::unexpected("the owner's answer vanished");
     if (reply->type != incr_) {
       const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-      if (length > max_bytes) return std::unexpected("the image is too large to paste");
+      if (length > max_bytes) return std::unexpected("the clipboard content is too large to paste");
       return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     }
     // The owner announced increments (and a size it may not keep to); deleting the announcement,
@@ -109,7 +109,7 @@ class selection_reader {
       const auto length = static_cast<std::size_t>(xcb_get_property_value_length(piece.get()));
       if (length == 0) return bytes;
       if (bytes.size() + length > max_bytes)
-        return std::unexpected("the image is too large to paste");
+        return std::unexpected("the clipboard content is too large to paste");
       bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
     }
   }
@@ -231,7 +231,7 @@ std::expected<paste_route, std::string> x11_clipboard_paste_route(const std::str
 }
 
 std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
-    const std::string& display_name, std::size_t max_bytes) {
+    const std::string& display_name) {
   auto opened = open_reader(display_name);
   if (!opened) return std::unexpected(opened.error());
   auto& reader = *opened;
@@ -242,7 +242,7 @@ std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
     case paste_route::webkit:
       return clipboard_paste();
     case paste_route::x11_text: {
-      auto text = reader.content(atom_named(*offered, x11_text_target), max_bytes);
+      auto text = reader.content(atom_named(*offered, x11_text_target), max_pasted_text_bytes);
       if (!text) return std::unexpected(text.error());
       return clipboard_paste(clipboard_text{std::move(*text)});
     }
@@ -251,7 +251,7 @@ std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
   }
   auto format = choose_pasted_image_format(names);
   if (!format) return clipboard_paste();
-  auto bytes = reader.content(atom_named(*offered, format->target), max_bytes);
+  auto bytes = reader.content(atom_named(*offered, format->target), max_pasted_image_bytes);
   if (!bytes) return std::unexpected(bytes.error());
   if (bytes->empty()) return std::unexpected("the owner sent an empty image");
   return clipboard_paste(clipboard_image{std::move(*format), std::move(*bytes)});

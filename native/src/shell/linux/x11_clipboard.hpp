@@ -29,9 +29,10 @@ using clipboard_paste = std::variant<std::monostate, clipboard_image, clipboard_
 // selection of the X display `display_name` over a connection of its own, so that a large
 // image, which the owner sends in increments (INCR), never waits for the GTK main loop. A
 // failure (with its reason) when the display cannot be reached, the owner refuses or stays
-// silent for a few seconds, or the content is over `max_bytes`.
+// silent for a few seconds, or an image is over max_pasted_image_bytes or text over
+// max_pasted_text_bytes.
 std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
-    const std::string& display_name, std::size_t max_bytes);
+    const std::string& display_name);
 
 // Thread: any but the main thread (it blocks). Who pastes what the CLIPBOARD selection of
 // `display_name` offers, asked over a connection of its own, so that an owner that stopped
