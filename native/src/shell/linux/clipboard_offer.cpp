@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/linux/clipboard_targets.hpp"
 #include "shell/linux/x11_clipboard.hpp"
 
 namespace velmora::shell::gtk {
@@ -43,12 +44,7 @@ void settle(const question& asked, paste_route route) {
 void on_targets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer data) noexcept {
   const std::unique_ptr<question> asked(static_cast<question*>(data));
   try {
-    std::vector<std::string> offered;
-    for (gint index = 0; index < count; ++index) {
-      gchar* name = gdk_atom_name(atoms[index]);
-      offered.emplace_back(name);
-      g_free(name);
-    }
+    const auto offered = target_names(atoms, count);
     settle(*asked, choose_paste_route(offered));
   } catch (const std::exception& error) {
     g_warning("reading the clipboard formats failed: %s", error.what());

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/linux/clipboard_targets.hpp"
 #include "shell/linux/x11_clipboard.hpp"
 #include "shell/pasted_image.hpp"
 
@@ -118,12 +119,7 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer pending) noexce
 void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer pending) noexcept {
   std::unique_ptr<clipboard_read> read(static_cast<clipboard_read*>(pending));
   try {
-    std::vector<std::string> offered;
-    for (gint index = 0; index < count; ++index) {
-      gchar* name = gdk_atom_name(atoms[index]);
-      offered.emplace_back(name);
-      g_free(name);
-    }
+    const auto offered = target_names(atoms, count);
     auto format = choose_pasted_image_format(offered);
     if (!format) {
       finish(std::move(read), std::monostate());
