@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -39,7 +40,8 @@ bool read_ports(const std::filesystem::path& log, unsigned short& business, unsi
 child_devstack::child_devstack(const std::filesystem::path& data_dir,
                                std::optional<unsigned> descriptor_limit) {
   std::filesystem::create_directories(data_dir);
-  auto log = data_dir / "devstack.log";
+  log_path_ = data_dir / "devstack.log";
+  const auto& log = log_path_;
   std::filesystem::remove(log);
   std::vector<std::string> args{VELMORA_DEVSTACK_BINARY,
                                 "--data",
@@ -84,24 +86,16 @@ child_devstack::child_devstack(const std::filesystem::path& data_dir,
 
 child_devstack::~child_devstack() { kill_hard(); }
 
+std::string child_devstack::log_text() const {
+  std::ifstream in(log_path_);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void child_devstack::kill_hard() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
-}
-
-std::chrono::milliseconds child_devstack::cpu_time() const {
-  // Fields 14 and 15 of /proc/PID/stat, in clock ticks; the name (field 2) may hold spaces.
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int index = 3; index <= 15 && fields >> field; ++index) {
-    if (index >= 14) ticks += std::stol(field);
-  }
-  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 std::size_t child_devstack::open_descriptors() const {

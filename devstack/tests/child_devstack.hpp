@@ -2,10 +2,10 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace velmora::devstack::testing {
 
@@ -22,14 +22,15 @@ class child_devstack {
 
   // SIGKILL: no shutdown code runs.
   void kill_hard();
-  // User plus system CPU time the process has used so far.
-  std::chrono::milliseconds cpu_time() const;
   std::size_t open_descriptors() const;
+  // What the process has logged so far.
+  std::string log_text() const;
   bool is_ready() const { return im_port_ != 0; }
   unsigned short business_port() const { return business_port_; }
   unsigned short im_port() const { return im_port_; }
 
  private:
+  std::filesystem::path log_path_;
   pid_t pid_ = -1;
   unsigned short business_port_ = 0;
   unsigned short im_port_ = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "child_devstack.hpp"
@@ -62,7 +65,8 @@ TEST_F(process_test, out_of_descriptors_the_ports_pause_and_open_sessions_stay_s
   // Connections the service accepts and keeps until its descriptors run out.
   asio::io_context io;
   std::vector<tcp::socket> flood;
-  auto exhausted = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto flood_start = std::chrono::steady_clock::now();
+  auto exhausted = flood_start + std::chrono::seconds(10);
   while (child.open_descriptors() < limit && std::chrono::steady_clock::now() < exhausted) {
     if (flood.size() < 2 * limit) {
       flood.emplace_back(io);
@@ -71,19 +75,38 @@ TEST_F(process_test, out_of_descriptors_the_ports_pause_and_open_sessions_stay_s
     }
   }
   ASSERT_GE(child.open_descriptors(), limit);
+  // A few more that the business port cannot take now (a descriptor the service held for a
+  // moment may come free): they wait for their turn.
+  for (unsigned i = 0; i < limit / 8; ++i) {
+    flood.emplace_back(io);
+    flood.back().connect(
+        tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), child.business_port()));
+  }
 
-  // The open session is served, and the waiting connections do not make the loop spin.
-  auto cpu_before = child.cpu_time();
-  auto wall_before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(served.next_event(std::chrono::seconds(1)).has_value());
+  // The open session is served meanwhile (and by then the service has tried to take the ones
+  // waiting: it saw them in the same turn of its loop, or before).
   EXPECT_EQ(served.call("ping")["ok"], true);
-  auto wall = std::chrono::steady_clock::now() - wall_before;
-  EXPECT_LT(child.cpu_time() - cpu_before, wall / 4);
 
   // Once descriptors are free again, new connections are accepted.
   flood.clear();
   im_client later(child.im_port());
   EXPECT_EQ(later.connect(token)["ok"], true);
+
+  // Meanwhile the accept loop paused between its retries, with pauses from 10 ms up, instead of
+  // retrying at once: a busy loop would have made thousands of retries in that time.
+  const std::string resumed = "[business] accepting again after ";
+  std::string log;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((log = child.log_text()).find(resumed) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto at = log.find(resumed);
+  ASSERT_NE(at, std::string::npos) << log;
+  const int retries = std::stoi(log.substr(at + resumed.size()));
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - flood_start);
+  EXPECT_LE(retries, 2 + elapsed.count() / 10) << "in " << elapsed.count() << " ms";
 }
 
 }  // namespace

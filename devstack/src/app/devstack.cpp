@@ -45,17 +45,25 @@ devstack::devstack(devstack_options options)
                    },
                    business_refusal,
                    &log_};
-  business_listener_ =
-      std::make_unique<listener>(io_, options_.business_port, [this](tcp::socket socket) {
+  business_listener_ = std::make_unique<listener>(
+      io_, options_.business_port,
+      [this](tcp::socket socket) {
         asio::co_spawn(io_, run_http_session(std::move(socket), business_service_), asio::detached);
-      });
-  file_listener_ = std::make_unique<listener>(io_, options_.file_port, [this](tcp::socket socket) {
-    asio::co_spawn(io_, run_file_session(std::move(socket), files_), asio::detached);
-  });
-  im_listener_ = std::make_unique<listener>(io_, options_.im_port, [this](tcp::socket socket) {
-    asio::co_spawn(io_, run_im_connection(std::move(socket), im_, log_, websocket_limits{}),
-                   asio::detached);
-  });
+      },
+      log_, "business");
+  file_listener_ = std::make_unique<listener>(
+      io_, options_.file_port,
+      [this](tcp::socket socket) {
+        asio::co_spawn(io_, run_file_session(std::move(socket), files_), asio::detached);
+      },
+      log_, "files");
+  im_listener_ = std::make_unique<listener>(
+      io_, options_.im_port,
+      [this](tcp::socket socket) {
+        asio::co_spawn(io_, run_im_connection(std::move(socket), im_, log_, websocket_limits{}),
+                       asio::detached);
+      },
+      log_, "im");
 
   business_.base_url = loopback_url(business_listener_->port());
   files_.upload_dir = options_.data_dir / "uploads";

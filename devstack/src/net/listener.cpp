@@ -14,8 +14,12 @@ bool is_out_of_resources(const boost::system::error_code& ec) {
 
 }  // namespace
 
-listener::listener(asio::io_context& io, unsigned short port, connection_handler on_connection)
-    : acceptor_(io), on_connection_(std::move(on_connection)) {
+listener::listener(asio::io_context& io, unsigned short port, connection_handler on_connection,
+                   request_log& log, std::string service)
+    : acceptor_(io),
+      on_connection_(std::move(on_connection)),
+      log_(log),
+      service_(std::move(service)) {
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -37,6 +41,7 @@ asio::awaitable<void> listener::accept_loop() {
   constexpr auto first_pause = std::chrono::milliseconds(10);
   constexpr auto longest_pause = std::chrono::milliseconds(500);
   auto pause = first_pause;
+  int retries = 0;
   asio::steady_timer timer(acceptor_.get_executor());
   while (acceptor_.is_open()) {
     auto [ec, socket] = co_await acceptor_.async_accept(use_tuple);
@@ -45,7 +50,13 @@ asio::awaitable<void> listener::accept_loop() {
       timer.expires_after(pause);
       co_await timer.async_wait(use_tuple);
       pause = std::min(pause * 2, longest_pause);
+      ++retries;
       continue;
+    }
+    if (retries > 0) {
+      log_.write(service_, "accepting again after " + std::to_string(retries) +
+                               " retries while out of descriptors");
+      retries = 0;
     }
     pause = first_pause;
     if (ec) continue;  // a connection reset before it was accepted
