@@ -36,6 +36,8 @@ export default defineConfig({
     restoreMocks: true,
     // Screens under test show texts in both languages, as after the user has chosen each.
     setupFiles: ['src/testing/loadCatalogues.ts', 'src/testing/setup.ts'],
+    // Scripts load some of the library's styles themselves; Vite, not Node, must read those.
+    server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//] } },
     // Screens load lazily; on a busy shared machine the first load of a chunk can be slow.
     testTimeout: 15_000,
   },

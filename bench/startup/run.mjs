@@ -97,6 +97,8 @@ async function velmoraSignedIn(display) {
 const programs = [
   { name: 'B0 (bare webview)', binary: process.env.BASELINE_EXE },
   { name: 'velmora', binary: process.env.VELMORA_EXE },
+  // Another build of velmora (say, before a change), measured in the same rounds.
+  ...(process.env.COMPARE_EXE ? [{ name: 'velmora (compare)', binary: process.env.COMPARE_EXE }] : []),
   ...['telegram-desktop', 'nheko'].flatMap((name) => {
     const binary = installed(name);
     return binary ? [{ name, binary }] : [];
@@ -126,19 +128,21 @@ try {
     if (!figures.has(name)) console.log(`${name}: not installed`);
   }
 
-  const devstack = await harness.startDevstack();
-  try {
-    const bare = [];
-    const signedIn = [];
-    for (let round = 0; round < rounds; round += 1) {
-      bare.push(await bareAtRest(xvfb.display));
-      signedIn.push(await velmoraSignedIn(xvfb.display));
+  if (process.env.SKIP_SIGNED_IN !== '1') {
+    const devstack = await harness.startDevstack();
+    try {
+      const bare = [];
+      const signedIn = [];
+      for (let round = 0; round < rounds; round += 1) {
+        bare.push(await bareAtRest(xvfb.display));
+        signedIn.push(await velmoraSignedIn(xvfb.display));
+      }
+      console.log(`== signed in, conversation list shown, ${restMs} ms at rest (${rounds} interleaved runs, driven by WebDriver)`);
+      console.log(`B0 PSS ${spread(bare, 'KiB')}`);
+      console.log(`velmora PSS ${spread(signedIn, 'KiB')}, ratio to B0 ${ratio(median(signedIn), median(bare))}`);
+    } finally {
+      await devstack.stop();
     }
-    console.log(`== signed in, conversation list shown, ${restMs} ms at rest (${rounds} interleaved runs, driven by WebDriver)`);
-    console.log(`B0 PSS ${spread(bare, 'KiB')}`);
-    console.log(`velmora PSS ${spread(signedIn, 'KiB')}, ratio to B0 ${ratio(median(signedIn), median(bare))}`);
-  } finally {
-    await devstack.stop();
   }
 } finally {
   await xvfb.stop();

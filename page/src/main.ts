@@ -1,14 +1,14 @@
 import { createApp } from 'vue'
-// Toasts, message boxes and notifications are called from scripts, where the component
-// resolver does not see them: their styles come here.
+// Toasts are called from scripts, where the component resolver does not see them: their
+// styles come here. Message boxes and notifications bring their own when first shown.
 import 'element-plus/es/components/message/style/css'
-import 'element-plus/es/components/message-box/style/css'
-import 'element-plus/es/components/notification/style/css'
 import App from './App.vue'
 import { afterNextPaint, bootIm } from './im_boot'
 import { currentLanguage, i18n, loadLanguage } from './lang'
 import { createAppRouter, needsSession } from './router'
 
+// Marks of the boot, read by the start-up timeline benchmark.
+performance.mark('boot:script')
 const router = createAppRouter()
 // Screens behind sign-in talk to the IM layer; by the time a user has signed in it is long set up.
 router.beforeEach(async (to) => {
@@ -18,6 +18,8 @@ router.beforeEach(async (to) => {
 // Installing the router starts loading the first screen; the catalogue loads meanwhile.
 const app = createApp(App).use(i18n).use(router)
 void Promise.all([loadLanguage(currentLanguage()), router.isReady()]).then(() => {
+  performance.mark('boot:ready')
   app.mount('#app')
+  performance.mark('boot:mounted')
   afterNextPaint(() => void bootIm())
 })

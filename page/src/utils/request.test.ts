@@ -163,6 +163,8 @@ describe('business codes', () => {
       warning: vi.mocked(ElNotification.warning).mock.calls,
       error: vi.mocked(ElNotification.error).mock.calls,
     }
+    // Notifications load their component when first shown: they come a moment after the reply.
+    if (reaction in shown) await vi.waitFor(() => expect(shown[reaction as keyof typeof shown]).toHaveLength(1))
     for (const [kind, calls] of Object.entries(shown)) expect(calls.length).toBe(kind === reaction ? 1 : 0)
     if (reaction === 'toast') expect(shown.toast[0][0]).toBe(text)
     if (reaction === 'warning') expect(shown.warning[0][0]).toMatchObject({ title: '权限不足', message: text, duration: 5000 })
@@ -181,7 +183,7 @@ describe('the re-login prompt', () => {
     invokeMock.mockResolvedValue(envelope(5001))
     const calls = [get('/a'), get('/b'), post('/c', {})]
     for (const call of calls) await expect(call).rejects.toBe(SESSION_EXPIRED)
-    expect(ElMessageBox.confirm).toHaveBeenCalledTimes(1)
+    await vi.waitFor(() => expect(ElMessageBox.confirm).toHaveBeenCalledTimes(1))
     expect(ElMessageBox.confirm).toHaveBeenCalledWith(
       '登录状态已过期，您可以继续留在该页面，或者重新登录',
       '系统提示',

@@ -1,6 +1,6 @@
 // The page's one way to call the business server: an axios-shaped client whose transport
 // is the native command `api_request`. It owns the visible reactions to business codes.
-import { ElMessage, ElMessageBox, ElNotification } from 'element-plus'
+import { ElMessage } from 'element-plus'
 import { invoke } from '@/platform/invoke'
 import { decodeApiResponse, type ApiRequest, type HttpMethod } from '@/platform/apiRecords'
 import { isRecord } from '@/platform/decode'
@@ -13,6 +13,7 @@ import { maskCookieText } from './mask'
 import { tansParams } from './tansParams'
 import { translate } from '@/lang'
 import { ReadableFailure, replyFailureText } from './failureText'
+import { confirmInBox, notify } from './lazyFeedback'
 
 export { tansParams }
 
@@ -204,7 +205,7 @@ export function post(
 function openReloginPrompt(): void {
   if (isRelogin.show) return
   isRelogin.show = true
-  ElMessageBox.confirm(translate('errors.sessionExpired'), translate('errors.systemNotice'), {
+  confirmInBox(translate('errors.sessionExpired'), translate('errors.systemNotice'), {
     confirmButtonText: translate('errors.signInAgain'),
     cancelButtonText: translate('common.cancel'),
     type: 'warning',
@@ -245,17 +246,17 @@ function handleBusinessCode(envelope: BusinessEnvelope): Promise<BusinessEnvelop
     case 403: {
       logDebug('403')
       const shown = envelopeMessage(envelope) ?? text
-      ElNotification.warning({ title: translate('errors.noPermission'), message: shown, duration: 5000 })
+      notify('warning', { title: translate('errors.noPermission'), message: shown, duration: 5000 })
       return Promise.reject(new BusinessCodeError(403, shown))
     }
   }
   if (codeKey === '1000' || codeKey === '1001') {
     logDebug(codeKey)
-    ElNotification.error({ title: text })
+    notify('error', { title: text })
     return Promise.resolve(envelope)
   }
   logDebug(typeof code === 'number' ? '！200' : '其他')
-  ElNotification.error({ title: text })
+  notify('error', { title: text })
   return Promise.reject(OTHER_CODE_REJECTION)
 }
 

@@ -29,8 +29,9 @@ describe('login screen', () => {
   it('asks for region, phone and password on the phone tab, e-mail and password on the other', async () => {
     const { wrapper } = await mountAt('/')
     expect(fieldsOf(document.querySelector('#pane-phone'))).toEqual(['region', 'phone', 'phone-password'])
-    expect(fieldsOf(document.querySelector('#pane-email'))).toEqual(['email', 'email-password'])
     expect((wrapper.get('input[data-test="region"]').element as HTMLInputElement).value).toBe('86')
+    await wrapper.get('#tab-email').trigger('click')
+    expect(fieldsOf(document.querySelector('#pane-email'))).toEqual(['email', 'email-password'])
   })
 
   it('signs in with Enter in the password field, sending the form as typed', async () => {

@@ -1,9 +1,10 @@
 // Kicking a member and quitting the group, each after a confirmation. Both act on the group
 // that was open when the user asked, whatever opens meanwhile.
-import { ElMessage, ElMessageBox } from 'element-plus'
+import { ElMessage } from 'element-plus'
 import { CoreEvent, kitCore } from '@/im/kit'
 import { ConversationType, type Target } from '@/im/lib'
 import { logDebug, logError } from '@/utils/log'
+import { confirmInBox } from '@/utils/lazyFeedback'
 import { post } from '@/utils/request'
 import { memberDisplayName, type GroupInfo, type GroupMember } from './groupRecords'
 import { translate } from '@/lang'
@@ -18,7 +19,7 @@ export interface MembershipHooks {
 /** True when the user confirmed; a cancelled or closed box is no error. */
 async function confirmed(text: string, title: string): Promise<boolean> {
   try {
-    await ElMessageBox.confirm(text, title, { confirmButtonText: translate('groupPanel.confirm'), cancelButtonText: translate('common.cancel'), type: 'warning' })
+    await confirmInBox(text, title, { confirmButtonText: translate('groupPanel.confirm'), cancelButtonText: translate('common.cancel'), type: 'warning' })
     return true
   } catch {
     return false

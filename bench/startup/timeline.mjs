@@ -1,0 +1,81 @@
+// Where the login screen's start goes: velmora is started a few times under WebDriver and the
+// page's own timeline is read back (navigation, every file fetched with its size, the first
+// paints, and any performance marks of the boot), as median milliseconds from the start of the
+// navigation. The driver adds its own delay before the navigation, not inside it.
+import path from 'node:path';
+
+const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
+const { startSessionBus } = await import(path.join(process.env.HARNESS_DIR, 'src/session_bus.js'));
+const rounds = Number(process.env.ROUNDS ?? 5);
+
+const readTimeline = `
+  const [navigation] = performance.getEntriesByType('navigation');
+  const at = (value) => Math.round(value);
+  return {
+    navigation: navigation && {
+      responseEnd: at(navigation.responseEnd),
+      domInteractive: at(navigation.domInteractive),
+      domContentLoaded: at(navigation.domContentLoadedEventEnd),
+      load: at(navigation.loadEventEnd),
+    },
+    resources: performance.getEntriesByType('resource').map((entry) => ({
+      name: entry.name.replace(location.origin, '').replace(/^.*\\//, ''),
+      start: at(entry.startTime),
+      end: at(entry.responseEnd),
+      bytes: entry.decodedBodySize,
+    })),
+    paints: performance.getEntriesByType('paint').map((entry) => ({ name: entry.name, at: at(entry.startTime) })),
+    marks: performance.getEntriesByType('mark').map((entry) => ({ name: entry.name, at: at(entry.startTime) })),
+  };`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const bus = await startSessionBus();
+process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+const xvfb = await harness.startXvfb();
+const timelines = [];
+try {
+  for (let round = 0; round < rounds; round += 1) {
+    const profile = harness.makeProfile();
+    const app = await harness.launchVelmora({ display: xvfb.display, profile });
+    try {
+      await app.session.waitFor('.login-card');
+      // The first paint entry comes with the frame after the card is in the DOM.
+      await harness.waitUntil(
+        () => app.session.execute("return performance.getEntriesByType('paint').length > 0;"),
+        'a paint entry',
+      );
+      timelines.push(await app.session.execute(readTimeline));
+    } finally {
+      await app.close();
+      profile.remove();
+    }
+  }
+} finally {
+  await xvfb.stop();
+  await bus.stop();
+}
+
+// One row per step, in the order of its median start.
+const rows = new Map();
+const add = (name, start, end, bytes) => {
+  const row = rows.get(name) ?? { starts: [], ends: [], bytes };
+  row.starts.push(start);
+  row.ends.push(end);
+  rows.set(name, row);
+};
+for (const timeline of timelines) {
+  for (const [name, at] of Object.entries(timeline.navigation ?? {})) add(`navigation ${name}`, at, at);
+  for (const { name, start, end, bytes } of timeline.resources) add(`file ${name}`, start, end, bytes);
+  for (const { name, at } of timeline.paints) add(`paint ${name}`, at, at);
+  for (const { name, at } of timeline.marks) add(`mark ${name}`, at, at);
+}
+console.log(`login screen start, median of ${rounds} runs (ms from the navigation's start)`);
+const ordered = [...rows].sort(([, a], [, b]) => median(a.starts) - median(b.starts));
+for (const [name, row] of ordered) {
+  const start = median(row.starts);
+  const end = median(row.ends);
+  const span = end === start ? `${start}` : `${start}-${end}`;
+  const size = row.bytes ? ` ${(row.bytes / 1024).toFixed(1)} KiB` : '';
+  console.log(`  ${span.padEnd(10)} ${name}${size}`);
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The login screen's start as the page sees it (see timeline.mjs): files, paints and boot
+# marks, median of ROUNDS (default 5) runs. Starts Xvfb and WebKitWebDriver.
+#   BUILD_DIR (default build); VELMORA_EXE overrides the program measured.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build_dir=${BUILD_DIR:-build}
+cmake --build "$build_dir" -j2 --target velmora >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd tests/e2e && npx tsc -p . --noEmit false --outDir "$work/harness" >/dev/null)
+
+HARNESS_DIR="$work/harness" \
+VELMORA_EXE="${VELMORA_EXE:-$(realpath "$build_dir/native/velmora")}" \
+  node bench/startup/timeline.mjs
