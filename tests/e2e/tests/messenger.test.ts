@@ -55,18 +55,24 @@ describe('messenger: staying signed in, signing out, the unread title, search', 
     return app;
   }
 
-  const windowTitle = () => listWindows(display).find((window) => window.title.endsWith('velmora'))?.title;
-
-  it('starts on the conversation screen after auto sign-in; Sign Out returns to login and ends the session on the server', async () => {
+  /** A fresh profile signed in with auto sign-in ticked, on the conversation screen. */
+  async function signInToStay(): Promise<Velmora> {
     profile = makeProfile();
-    let { session } = await launch();
+    const { session } = await launch();
     await waitForLoginScreen(session);
     await click(session, '[data-test="auto-sign-in"]');
     await signInByPhone(session, MY_PHONE);
     await waitForRoute(session, '#/Main/Message');
+    return app!;
+  }
+
+  const windowTitle = () => listWindows(display).find((window) => window.title.endsWith('velmora'))?.title;
+
+  it('starts on the conversation screen after auto sign-in; Sign Out returns to login and ends the session on the server', async () => {
+    await signInToStay();
     await app!.close();
 
-    ({ session } = await launch());
+    let { session } = await launch();
     await waitForRoute(session, '#/Main/Message');
     await session.waitFor(rowSelector(LIN), 30_000);
     await app!.saveScreenshot('messenger-auto-signed-in');
@@ -98,12 +104,7 @@ describe('messenger: staying signed in, signing out, the unread title, search', 
   }
 
   it('renews a revoked IM token at the next auto sign-in, and goes back to login when the session is gone too', async () => {
-    profile = makeProfile();
-    let { session } = await launch();
-    await waitForLoginScreen(session);
-    await click(session, '[data-test="auto-sign-in"]');
-    await signInByPhone(session, MY_PHONE);
-    await waitForRoute(session, '#/Main/Message');
+    let { session } = await signInToStay();
     const firstToken = await storageItem(session, 'Admin-Token');
     await app!.close();
 
@@ -118,8 +119,9 @@ describe('messenger: staying signed in, signing out, the unread title, search', 
 
     revoke('u1003', 'everything');
     ({ session } = await launch());
-    const toast = await session.waitFor('.el-message--error', 30_000);
-    expect(await toast.text()).toContain('聊天服务的登录已失效，请重新登录');
+    // Read from the document: while the toast fades in, WebDriver reports no visible text.
+    const toastText = () => session.execute<string>('return document.querySelector(".el-message--error")?.textContent ?? "";');
+    await waitUntil(async () => (await toastText()).includes('聊天服务的登录已失效，请重新登录'), 'the sign-in expired toast', 30_000);
     await waitForLoginScreen(session);
     expect(await storageItem(session, 'Admin-Token')).toBeNull();
   }, 180_000);
