@@ -50,8 +50,13 @@ std::string like_pattern(std::string_view keyword) {
 }  // namespace
 
 std::string message_search::statement(bool is_indexed_match, bool is_one_conversation) {
-  std::string sql = "SELECT " + std::string(message_columns) +
-                    " FROM message_text JOIN messages ON messages.id = message_text.rowid WHERE ";
+  // Across all conversations the index drives, newest first, so a full page ends the walk;
+  // left to itself SQLite starts from the viewer's conversations and sorts every match
+  // (about 1 s for a common two-character word over 100,000 messages). Within one
+  // conversation, that conversation's own index bounds the walk.
+  std::string sql = "SELECT " + std::string(message_columns) + " FROM message_text " +
+                    (is_one_conversation ? "JOIN" : "CROSS JOIN") +
+                    " messages ON messages.id = message_text.rowid WHERE ";
   sql += is_indexed_match ? "message_text MATCH ?2" : "message_text.body LIKE ?2 ESCAPE '\\'";
   sql +=
       " AND message_text.rowid < ?3 AND messages.is_recalled = 0 AND NOT EXISTS (SELECT 1 FROM "
