@@ -5,10 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "app/descriptor_limit.hpp"
 #include "app/options.hpp"
+#include "business/sign_in_throttle.hpp"
 #include "common/json_guard.hpp"
 #include "common/log.hpp"
 #include "common/off_thread.hpp"
@@ -191,6 +194,33 @@ TEST(run_off_thread, answers_before_the_work_queued_after_it) {
   EXPECT_TRUE(is_answer_seen_first.load());
   ASSERT_TRUE(ended);
   EXPECT_THROW(std::rethrow_exception(ended), std::runtime_error);
+}
+
+// Guesses sent in parallel must not all pass before the first of them has failed.
+TEST(sign_in_throttle, counts_running_checks_against_the_limits) {
+  sign_in_throttle throttle({.max_failures_per_account = 3, .max_failures_per_client = 5});
+  std::int64_t now = 1'000'000;
+  {
+    std::vector<std::unique_ptr<sign_in_throttle::running_check>> running;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_FALSE(throttle.wait_ms("u1", "peer", now));
+      running.push_back(std::make_unique<sign_in_throttle::running_check>(throttle, "u1", "peer"));
+    }
+    EXPECT_TRUE(throttle.wait_ms("u1", "peer", now));
+    EXPECT_TRUE(throttle.wait_ms("u1", "other peer", now));   // the account is at its limit
+    EXPECT_FALSE(throttle.wait_ms("u2", "other peer", now));  // others are not
+    running.push_back(std::make_unique<sign_in_throttle::running_check>(throttle, "u2", "peer"));
+    running.push_back(std::make_unique<sign_in_throttle::running_check>(throttle, "", "peer"));
+    EXPECT_TRUE(throttle.wait_ms("u3", "peer", now));  // the client is at its limit
+  }
+  // Checks that ended without a failure leave nothing behind.
+  EXPECT_FALSE(throttle.wait_ms("u1", "peer", now));
+  // One recorded failure plus two running checks reach the account's limit of three.
+  throttle.record_failure("u1", "peer", now);
+  sign_in_throttle::running_check first(throttle, "u1", "peer");
+  EXPECT_FALSE(throttle.wait_ms("u1", "peer", now));
+  sign_in_throttle::running_check second(throttle, "u1", "peer");
+  EXPECT_TRUE(throttle.wait_ms("u1", "peer", now));
 }
 
 }  // namespace

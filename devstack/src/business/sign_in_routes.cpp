@@ -106,8 +106,12 @@ asio::awaitable<route_result> sign_in_with_password(business_context& context,
     context.throttle.record_failure({}, client, now_ms());
     co_return fail(business_code::unknown_user, "unknown account");
   }
-  bool is_correct = co_await verify_off_thread(context.hashing, std::move(attempt->password),
-                                               attempt->user->password_hash);
+  bool is_correct = false;
+  {
+    sign_in_throttle::running_check running(context.throttle, account, client);
+    is_correct = co_await verify_off_thread(context.hashing, std::move(attempt->password),
+                                            attempt->user->password_hash);
+  }
   if (!is_correct) {
     context.throttle.record_failure(account, client, now_ms());
     co_return fail(business_code::wrong_password, "wrong password");
