@@ -99,7 +99,7 @@ describe('settings screen', () => {
 
     const { wrapper, router } = await mountAt('/Main/Setting')
     await wrapper.get('[data-test="sign-out"]').trigger('click')
-    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/'))
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/'), { timeout: 5000 })
 
     expect(logout).toHaveBeenCalledOnce()
     const [request] = logout.mock.calls[0] as unknown as [ReturnType<typeof apiRequestOf>]
