@@ -5,9 +5,13 @@
 namespace velmora::bench {
 
 relay_server::relay_server(asio::io_context& io)
-    : io_(io), listener_(io, 0, [this](tcp::socket socket) {
-        asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
-      }) {}
+    : io_(io),
+      listener_(
+          io, 0,
+          [this](tcp::socket socket) {
+            asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
+          },
+          quiet_log_, "relay") {}
 
 asio::awaitable<void> relay_server::serve(tcp::socket socket) {
   beast::tcp_stream stream(std::move(socket));

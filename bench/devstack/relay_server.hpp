@@ -25,6 +25,7 @@ class relay_server {
   asio::awaitable<void> serve(tcp::socket socket);
 
   asio::io_context& io_;
+  request_log quiet_log_{false};
   listener listener_;
   std::vector<std::weak_ptr<websocket_session>> sessions_;
 };
