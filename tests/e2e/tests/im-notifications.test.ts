@@ -106,6 +106,12 @@ describe('IM: a message while the window is in the background', () => {
     await waitUntil(hasFocus, 'the window to have the focus');
     await waitUntil(() => unreadInTitle(display) !== undefined, 'the window title');
     const unreadBefore = unreadInTitle(display)!;
+    const unreadAtService = async () => {
+      const { conversation } = await me.request<{ conversation: { unreadMessageCount: number } }>('getConversation', LIN);
+      return conversation.unreadMessageCount;
+    };
+    // Opening read the conversation; its mark reaches the service a moment later.
+    await waitUntil(async () => (await unreadAtService()) === 0, 'the read mark of the opening at the service');
     await lookAway();
 
     const text = `still there? ${stamp}`;
@@ -116,10 +122,6 @@ describe('IM: a message while the window is in the background', () => {
     const shown = await desktop.waitForCall('the notification', isNotified, notifiedBefore);
     await waitUntil(() => unreadInTitle(display) === unreadBefore + 1, 'the title to count the message');
     // Not read behind the user's back: the service still counts it unread for this user.
-    const unreadAtService = async () => {
-      const { conversation } = await me.request<{ conversation: { unreadMessageCount: number } }>('getConversation', LIN);
-      return conversation.unreadMessageCount;
-    };
     expect(await unreadAtService()).toBe(1);
 
     // The user comes back to the window: the message is read, here and at the service.
