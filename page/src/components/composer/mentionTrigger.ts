@@ -23,27 +23,34 @@ export interface MentionTriggerSource {
 
 /**
  * Two paths to the same test: the '@' key (checked 50 ms later, once the character is in),
- * and every edit (checked at once, reported 150 ms later), which also catches an '@' from
- * an input method and one uncovered by deleting.
+ * and every edit (reported 150 ms later), which also catches an '@' from an input method
+ * and one uncovered by deleting. One '@' asks once: an edit while a check waits adds none,
+ * and every check reads the caret when it runs, so an '@' already replaced by a mention
+ * never opens the picker again.
  */
 export function useMentionTrigger(source: MentionTriggerSource) {
+  let waiting: ReturnType<typeof setTimeout> | null = null
+
   function check(): number | null {
     const caret = source.readCaret()
     return caret !== null && isMentionTrigger(caret.text, caret.offset) ? caret.offset : null
   }
 
-  function onAtKey(): void {
-    if (!source.isGroup()) return
-    setTimeout(() => {
+  function checkLater(delayMs: number): void {
+    if (waiting !== null) return
+    waiting = setTimeout(() => {
+      waiting = null
       const offset = check()
       if (offset !== null) source.trigger(offset)
-    }, KEY_DELAY_MS)
+    }, delayMs)
+  }
+
+  function onAtKey(): void {
+    if (source.isGroup()) checkLater(KEY_DELAY_MS)
   }
 
   function onEdit(): void {
-    if (!source.isGroup()) return
-    const offset = check()
-    if (offset !== null) setTimeout(() => source.trigger(offset), INPUT_DELAY_MS)
+    if (source.isGroup() && check() !== null) checkLater(INPUT_DELAY_MS)
   }
 
   return { onAtKey, onEdit }

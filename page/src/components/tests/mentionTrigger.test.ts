@@ -31,16 +31,36 @@ describe('the two trigger paths', () => {
     return { trigger, paths }
   }
 
-  it('reports an @ key after 50 ms and an edit after 150 ms, each with its offset', () => {
+  it('reports one typed @ once, 50 ms after its key, with its offset', () => {
     const { trigger, paths } = setup(true, { text: 'hi @', offset: 4 })
     paths.onAtKey()
     paths.onEdit()
     vi.advanceTimersByTime(49)
     expect(trigger).not.toHaveBeenCalled()
+    vi.advanceTimersByTime(500)
+    expect(trigger.mock.calls).toEqual([[4]])
+  })
+
+  it('reports an @ that came without its key (an input method, a deletion) 150 ms after the edit', () => {
+    const { trigger, paths } = setup(true, { text: 'hi @', offset: 4 })
+    paths.onEdit()
+    vi.advanceTimersByTime(149)
+    expect(trigger).not.toHaveBeenCalled()
     vi.advanceTimersByTime(1)
-    expect(trigger).toHaveBeenCalledTimes(1)
-    vi.advanceTimersByTime(100)
-    expect(trigger.mock.calls).toEqual([[4], [4]])
+    expect(trigger.mock.calls).toEqual([[4]])
+  })
+
+  it('stays quiet when the @ was replaced before the check ran, and reports the next @', () => {
+    const caret = { text: 'hi @', offset: 4 }
+    const { trigger, paths } = setup(true, caret)
+    paths.onEdit()
+    Object.assign(caret, { text: 'hi @所有人 ', offset: 8 })
+    vi.advanceTimersByTime(500)
+    expect(trigger).not.toHaveBeenCalled()
+    Object.assign(caret, { text: 'hi @所有人 @', offset: 9 })
+    paths.onAtKey()
+    vi.advanceTimersByTime(50)
+    expect(trigger.mock.calls).toEqual([[9]])
   })
 
   it.each([
