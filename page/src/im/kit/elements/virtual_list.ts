@@ -3,7 +3,8 @@
 // item, so items added above (older pages) or measured late do not move the view, and a
 // list scrolled to the bottom stays there when items are added below. The places are
 // computed again only from the first item that changed, so adding one at the end costs the
-// same at any length.
+// same at any length. While the reader is at the newest item, items added below go into the
+// DOM at once and are measured in the next frame, so a live message forces no layout.
 
 export interface VirtualListSource<T> {
   keyOf(item: T): string
@@ -22,6 +23,8 @@ type PlacedPosition = ListPosition & { index: number }
 const ESTIMATED_HEIGHT = 64
 const OVERSCAN_PX = 600
 const BOTTOM_SLACK_PX = 8
+/** At most this many items added below the drawn ones go in at once; more wait for the frame. */
+const MAX_ITEMS_DRAWN_AT_ONCE = 8
 
 export class VirtualList<T> {
   readonly viewport: HTMLElement
@@ -33,6 +36,13 @@ export class VirtualList<T> {
   private placed = 0
   private readonly heights = new Map<string, number>()
   private readonly drawn = new Map<string, { item: T; node: HTMLElement; generation: number }>()
+  /** The range of items in the DOM: [drawnFirst, drawnLast). */
+  private drawnFirst = 0
+  private drawnLast = 0
+  /** Nodes made since the last measuring. */
+  private readonly unmeasured = new Set<HTMLElement>()
+  /** Items came below while at the newest: the next frame scrolls to the bottom. */
+  private isBottomPending = false
   private generation = 0
   private isFrameQueued = false
   private isStuckToBottom = true
@@ -89,10 +99,15 @@ export class VirtualList<T> {
    * the reader was in it before.
    */
   setItems(items: readonly T[], toBottom = false, unchanged = 0, position: ListPosition | null = null): void {
-    const anchor = toBottom ? position : this.anchor()
+    const isFollowingNewest = !toBottom && this.isStuckToBottom
+    const anchor = toBottom ? position : isFollowingNewest ? null : this.anchor()
     this.items = items
     this.layout(Math.min(unchanged, items.length))
-    if ((toBottom && position === null) || (!toBottom && this.isStuckToBottom) || anchor === null) this.scrollToBottom()
+    if (isFollowingNewest) {
+      this.followNewest()
+      return
+    }
+    if ((toBottom && position === null) || anchor === null) this.scrollToBottom()
     else this.restore(anchor)
     this.isStuckToBottom = this.isAtBottom()
     this.draw()
@@ -150,11 +165,26 @@ export class VirtualList<T> {
     return scrollTop + clientHeight >= scrollHeight - BOTTOM_SLACK_PX
   }
 
+  /**
+   * The reader is at the newest item: what came below goes into the DOM now, and the next
+   * frame, which lays the page out anyway, measures it and scrolls to the bottom. Nothing here
+   * reads the layout.
+   */
+  private followNewest(): void {
+    const count = this.items.length
+    if (count - this.drawnLast <= MAX_ITEMS_DRAWN_AT_ONCE) this.fillWindow(Math.min(this.drawnFirst, count), count)
+    this.isBottomPending = true
+    this.queueFrame()
+  }
+
   private queueFrame(): void {
     if (this.isFrameQueued) return
     this.isFrameQueued = true
     requestAnimationFrame(() => {
       this.isFrameQueued = false
+      // Unless the reader scrolled away meanwhile.
+      if (this.isBottomPending && this.isStuckToBottom) this.scrollToBottom()
+      this.isBottomPending = false
       this.draw()
     })
   }
@@ -210,8 +240,17 @@ export class VirtualList<T> {
     const height = this.viewport.clientHeight || 800
     const first = this.indexAt(Math.max(0, scrollTop - OVERSCAN_PX))
     const last = Math.min(this.items.length, this.indexAt(scrollTop + height + OVERSCAN_PX) + 1)
+    const nodes = this.fillWindow(first, last)
+    const mustMeasureAll = this.isMeasureAllQueued
+    this.isMeasureAllQueued = false
+    this.measure(first, nodes, mustMeasureAll ? null : this.unmeasured)
+    this.unmeasured.clear()
+    if (scrollTop < OVERSCAN_PX) this.onNearTop()
+  }
+
+  /** Puts the items from `first` to before `last` in the DOM, making the nodes missing; reads no layout. */
+  private fillWindow(first: number, last: number): HTMLElement[] {
     const nodes: HTMLElement[] = []
-    const fresh = new Set<HTMLElement>()
     const keep = new Set<string>()
     for (let i = first; i < last; i += 1) {
       const item = this.items[i]
@@ -222,11 +261,17 @@ export class VirtualList<T> {
         entry = { item, node: this.source.render(item), generation: this.generation }
         entry.node.dataset.key = key
         this.drawn.set(key, entry)
-        fresh.add(entry.node)
+        this.unmeasured.add(entry.node)
       }
       nodes.push(entry.node)
     }
-    for (const key of [...this.drawn.keys()]) if (!keep.has(key)) this.drawn.delete(key)
+    for (const [key, entry] of [...this.drawn]) {
+      if (keep.has(key)) continue
+      this.drawn.delete(key)
+      this.unmeasured.delete(entry.node)
+    }
+    this.drawnFirst = first
+    this.drawnLast = last
     this.placeWindow(first)
     const focused = document.activeElement
     const focusedKey = focused instanceof HTMLElement && this.window.contains(focused) ? focused.closest<HTMLElement>('[data-key]')?.dataset.key : undefined
@@ -235,10 +280,7 @@ export class VirtualList<T> {
     if (!isSame) this.window.replaceChildren(...nodes)
     // An item drawn anew while it had the focus keeps it.
     if (focusedKey !== undefined && !this.window.contains(document.activeElement)) this.drawn.get(focusedKey)?.node.focus({ preventScroll: true })
-    const mustMeasureAll = this.isMeasureAllQueued
-    this.isMeasureAllQueued = false
-    this.measure(first, nodes, mustMeasureAll ? null : fresh)
-    if (scrollTop < OVERSCAN_PX) this.onNearTop()
+    return nodes
   }
 
   private placeWindow(first: number): void {
