@@ -43,6 +43,8 @@ export class VirtualList<T> {
   private readonly unmeasured = new Set<HTMLElement>()
   /** Items came below while at the newest: the next frame scrolls to the bottom. */
   private isBottomPending = false
+  /** The scroll position last seen in a scroll event, or set by the list itself. */
+  private lastScrollTop = 0
   private generation = 0
   private isFrameQueued = false
   private isStuckToBottom = true
@@ -73,7 +75,12 @@ export class VirtualList<T> {
       true,
     )
     this.viewport.addEventListener('scroll', () => {
-      this.isStuckToBottom = this.isAtBottom()
+      // Scroll events come late: items may have come below since the list went to the bottom,
+      // which leaves it short of the bottom without the reader moving. Only a move up leaves it.
+      const scrollTop = this.viewport.scrollTop
+      const hasReaderMovedUp = scrollTop < this.lastScrollTop - BOTTOM_SLACK_PX
+      this.lastScrollTop = scrollTop
+      this.isStuckToBottom = this.isBottomPending ? !hasReaderMovedUp : this.isAtBottom()
       this.queueFrame()
     })
   }
@@ -157,6 +164,7 @@ export class VirtualList<T> {
 
   scrollToBottom(): void {
     this.viewport.scrollTop = this.viewport.scrollHeight
+    this.lastScrollTop = this.viewport.scrollTop
     this.isStuckToBottom = true
   }
 

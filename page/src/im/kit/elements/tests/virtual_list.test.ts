@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest'
 import { VirtualList } from '../virtual_list'
 
-const ITEM_HEIGHT = 50
+// As high as the list assumes before measuring, so that measuring moves nothing.
+const ITEM_HEIGHT = 64
 const VIEW_HEIGHT = 200
 
 /** A list in a 200 px view whose items are 50 px high, with the layout the test page lacks. */
@@ -20,10 +21,11 @@ function laidOutList() {
   Object.defineProperties(viewport, {
     clientHeight: { get: () => VIEW_HEIGHT },
     scrollHeight: { get: scrollHeight },
+    // Kept within the content, also when the content shrinks, as the browser does.
     scrollTop: {
-      get: () => scrollTop,
+      get: () => (scrollTop = Math.max(0, Math.min(scrollTop, scrollHeight() - VIEW_HEIGHT))),
       set: (value: number) => {
-        scrollTop = Math.max(0, Math.min(value, scrollHeight() - VIEW_HEIGHT))
+        scrollTop = value
       },
     },
   })
@@ -72,6 +74,18 @@ describe('VirtualList', () => {
     await nextFrame()
     expect(viewport.scrollTop).toBe(bottom())
     expect(drawnItems().at(-1)).toBe(40)
+  })
+
+  it('keeps following the newest when a late scroll event of its own arrives after items came below', async () => {
+    const { list, viewport, drawnItems, bottom } = laidOutList()
+    list.setItems(upTo(20), true)
+    list.setItems(upTo(21))
+    // The event of the list's own scroll to the old bottom, dispatched only now.
+    viewport.dispatchEvent(new Event('scroll'))
+    list.setItems(upTo(22))
+    await nextFrame()
+    expect(viewport.scrollTop).toBe(bottom())
+    expect(drawnItems().at(-1)).toBe(21)
   })
 
   it('leaves a reader who scrolled up before that frame where they are', async () => {
