@@ -90,6 +90,7 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/saved_downloads.cpp
   ${_shell_dir}/src/shell/desktop_attention.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
+  ${_shell_dir}/src/shell/streamed_content.cpp
   ${_shell_dir}/src/shell/pasted_image.cpp
   ${_shell_dir}/src/shell/paste_route.cpp
   ${_shell_dir}/src/shell/upload_route.cpp)
@@ -113,6 +114,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/assets_test.cpp
     ${_shell_dir}/tests/shell/embedded_assets_test.cpp
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
+    ${_shell_dir}/tests/shell/streamed_content_test.cpp
     ${_shell_dir}/tests/shell/pasted_image_test.cpp
     ${_shell_dir}/tests/shell/paste_route_test.cpp
     ${_shell_dir}/tests/shell/upload_route_test.cpp

@@ -151,60 +151,65 @@
     }
   }
 
-  // Decodes base64 `text` into `bytes` from `offset`; returns how many bytes it wrote.
-  function decodeBase64Into(text, bytes, offset) {
-    const target = bytes.subarray(offset);
-    if (target.setFromBase64) return target.setFromBase64(text).written;
+  // Natively where WebKit can.
+  function bytesOfBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
     const binary = atob(text);
-    if (binary.length > target.length) throw new Error('more content than announced');
-    for (let i = 0; i < binary.length; i += 1) target[i] = binary.charCodeAt(i);
-    return binary.length;
-  }
-
-  // The content of a file held in the shell's memory (such as a pasted image), asked of the
-  // shell a slice at a time: a fetch would stream it in 8 KiB pieces, each through both main
-  // loops. The first slices are asked before anything else happens (the link gives the slice
-  // size), then a few at a time (each answer is a step of both main loops, and a burst of them
-  // would stall the window), and every slice is decoded straight into one buffer: a Blob of
-  // many parts costs WebKit far more to build.
-  const slicesInFlight = 3;
-  async function inlineContentOf(link) {
-    const { size, sliceSize } = link;
-    if (size === 0) return new Uint8Array(0);
-    if (!Number.isSafeInteger(sliceSize) || sliceSize <= 0) {
-      throw new Error(`cannot read ${link.name}`);
-    }
-    let bytes;
-    let nextOffset = 0;
-    const readSlices = async () => {
-      while (nextOffset < size) {
-        const offset = nextOffset;
-        nextOffset += sliceSize;
-        const argument = JSON.stringify({ url: link.url, offset });
-        const text = await ask({ token, shellRequest: 'transfer-content', argument });
-        if (decodeBase64Into(text, bytes, offset) !== Math.min(sliceSize, size - offset)) {
-          throw new Error(`cannot read ${link.name}`);
-        }
-      }
-    };
-    const reading = Promise.all(Array.from({ length: slicesInFlight }, readSlices));
-    // While the shell answers the first slices.
-    bytes = new Uint8Array(size);
-    await reading;
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
     return bytes;
   }
 
-  // links: [{ url, name, type, size, inline }] served by the shell on this origin.
+  // The content of a file held in the shell's memory (such as a pasted image, which may still
+  // be arriving from the clipboard owner), asked of the shell a slice at a time: a fetch would
+  // stream it in 8 KiB pieces, each through both main loops. The first slices are asked before
+  // anything else happens (the link gives the slice size), then a few at a time (each answer is
+  // a step of both main loops, and a burst of them would stall the window); a slice shorter
+  // than the slice size is the last. Each slice becomes a Blob as it comes, so the File at the
+  // end only joins them: decoding one large buffer at the end stalled the page.
+  const slicesInFlight = 3;
+  async function inlineContentOf(link) {
+    const { sliceSize } = link;
+    if (!Number.isSafeInteger(sliceSize) || sliceSize <= 0) {
+      throw new Error(`cannot read ${link.name}`);
+    }
+    const parts = [];
+    let nextIndex = 0;
+    let lastIndex = Infinity;
+    const readSlices = async () => {
+      try {
+        while (nextIndex <= lastIndex) {
+          const index = nextIndex;
+          nextIndex += 1;
+          const argument = JSON.stringify({ url: link.url, offset: index * sliceSize });
+          const text = await ask({ token, shellRequest: 'transfer-content', argument });
+          const bytes = bytesOfBase64(text);
+          if (bytes.length > sliceSize) throw new Error(`cannot read ${link.name}`);
+          if (bytes.length < sliceSize) lastIndex = Math.min(lastIndex, index);
+          if (index <= lastIndex) parts[index] = new Blob([bytes]);
+        }
+      } catch (error) {
+        // The other readers stop asking too.
+        lastIndex = -1;
+        throw error;
+      }
+    };
+    await Promise.all(Array.from({ length: slicesInFlight }, readSlices));
+    return parts.slice(0, lastIndex + 1);
+  }
+
+  // links: [{ url, name, type, size, inline }] served by the shell on this origin. The parts
+  // of each file's content.
   async function contentOf(link) {
     if (link.inline) return inlineContentOf(link);
     const response = await fetch(link.url);
     if (!response.ok) throw new Error(`cannot read ${link.name}`);
-    return response.blob();
+    return [await response.blob()];
   }
 
   async function filesFrom(links) {
     return Promise.all(
-      links.map(async (link) => new File([await contentOf(link)], link.name, { type: link.type })),
+      links.map(async (link) => new File(await contentOf(link), link.name, { type: link.type })),
     );
   }
 

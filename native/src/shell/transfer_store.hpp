@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/streamed_content.hpp"
+
 namespace velmora::shell {
 
 // A file that the system handed to the window (a drop or a pasted image), before the page
@@ -17,10 +19,12 @@ namespace velmora::shell {
 struct transfer_file {
   std::string name;
   std::string media_type;
+  // For a file still arriving, the size its sender announced, which it need not keep to.
   std::uint64_t size = 0;
   // On disk (dropped files, read when the page fetches them) or in memory (pasted images,
-  // shared with the responses that serve them rather than copied).
-  std::variant<std::filesystem::path, std::shared_ptr<const std::string>> content;
+  // shared with the responses that serve them rather than copied, and handed on while they
+  // still arrive).
+  std::variant<std::filesystem::path, std::shared_ptr<const streamed_content>> content;
 };
 
 // What the page needs to build the File object: where to fetch it and its attributes.
@@ -51,9 +55,10 @@ class transfer_store {
 };
 
 // What the page needs to fetch each linked file and rebuild it as a File: a JSON array of
-// {url, name, type, size, inline, sliceSize}; the content of an inline file (held in memory) is
-// asked of the shell in slices of sliceSize bytes rather than fetched. ASCII only (bad UTF-8 in a name is replaced), so the text is also
-// a valid JavaScript literal.
+// {url, name, type, size, inline, sliceSize}; the content of an inline file (held in memory,
+// perhaps still arriving) is asked of the shell in slices of sliceSize bytes rather than
+// fetched, until a slice shorter than that ends it. ASCII only (bad UTF-8 in a name is
+// replaced), so the text is also a valid JavaScript literal.
 std::string describe_links(const std::vector<transfer_link>& links);
 
 }  // namespace velmora::shell

@@ -11,7 +11,7 @@ namespace velmora::shell {
 namespace {
 
 transfer_file memory_file(std::string name) {
-  return {std::move(name), "image/png", 3, std::make_shared<const std::string>("png")};
+  return {std::move(name), "image/png", 3, streamed_content::whole("png")};
 }
 
 TEST(transfer_store, ServesEachFileUnderItsOwnUnguessablePath) {

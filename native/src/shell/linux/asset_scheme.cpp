@@ -38,27 +38,33 @@ void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const cha
 }
 
 // The bytes keep the shared content alive until WebKit has read them; nothing is copied.
-GBytes* share_as_bytes(std::shared_ptr<const std::string> content) {
-  auto owner = std::make_unique<std::shared_ptr<const std::string>>(std::move(content));
-  const std::string& text = **owner;
+template <class Content>
+GBytes* share_as_bytes(std::shared_ptr<const Content> content, const std::string& text) {
+  auto owner = std::make_unique<std::shared_ptr<const Content>>(std::move(content));
   GBytes* bytes = g_bytes_new_with_free_func(
       text.data(), text.size(),
-      [](gpointer data) noexcept { delete static_cast<std::shared_ptr<const std::string>*>(data); },
+      [](gpointer data) noexcept { delete static_cast<std::shared_ptr<const Content>*>(data); },
       owner.get());
   owner.release();
   return bytes;
 }
 
-void finish_with_content(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> body,
-                         const std::string& media_type) {
-  GBytes* bytes = share_as_bytes(std::move(body));
+template <class Content>
+void finish_with_content(WebKitURISchemeRequest* request, std::shared_ptr<const Content> body,
+                         const std::string& text, const std::string& media_type) {
+  GBytes* bytes = share_as_bytes(std::move(body), text);
   finish_with_bytes(request, bytes, media_type.c_str());
   g_bytes_unref(bytes);
 }
 
 void serve_transfer(WebKitURISchemeRequest* request, const transfer_file& file) {
-  if (const auto* content = std::get_if<std::shared_ptr<const std::string>>(&file.content)) {
-    finish_with_content(request, *content, file.media_type);
+  if (const auto* content = std::get_if<std::shared_ptr<const streamed_content>>(&file.content)) {
+    // bridge.js reads such a file in slices while it arrives; served whole once it has.
+    if (const std::string* bytes = (*content)->finished_bytes()) {
+      finish_with_content(request, *content, *bytes, file.media_type);
+    } else {
+      finish_not_found(request);
+    }
     return;
   }
   const auto& path = std::get<std::filesystem::path>(file.content);
@@ -103,8 +109,9 @@ void serve(WebKitURISchemeRequest* request, const asset_scheme_source& source) {
     finish_not_found(request);
     return;
   }
-  finish_with_content(request, std::make_shared<const std::string>(std::move(asset->body)),
-                      std::string(asset->media_type));
+  auto body = std::make_shared<const std::string>(std::move(asset->body));
+  const std::string& text = *body;
+  finish_with_content(request, std::move(body), text, std::string(asset->media_type));
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) noexcept {

@@ -12,31 +12,54 @@
 #include <vector>
 
 #include "shell/linux/clipboard_targets.hpp"
+#include "shell/linux/main_thread.hpp"
 #include "shell/linux/x11_clipboard.hpp"
 #include "shell/pasted_image.hpp"
 
 namespace velmora::shell::gtk {
 namespace {
 
+void deliver(const clipboard_paste_handlers& handlers, shell_paste pasted) noexcept {
+  try {
+    handlers.deliver(std::move(pasted));
+  } catch (const std::exception& error) {
+    g_warning("handing the clipboard over failed: %s", error.what());
+  }
+}
+
+void end_read(const clipboard_paste_handlers& handlers) noexcept {
+  try {
+    handlers.finished();
+  } catch (const std::exception& error) {
+    g_warning("ending the clipboard read failed: %s", error.what());
+  }
+}
+
+// A failure in one handler is logged and the other still runs.
+void deliver_and_finish(const clipboard_paste_handlers& handlers, shell_paste pasted) noexcept {
+  deliver(handlers, std::move(pasted));
+  end_read(handlers);
+}
+
 struct clipboard_read {
-  clipboard_paste_done done;
+  clipboard_paste_handlers handlers;
   pasted_image_format format;
 };
 
 // Every callback below takes back ownership of the read; whatever path it leaves by, the read
 // is answered once and freed.
 void finish(std::unique_ptr<clipboard_read> read, shell_paste pasted) noexcept {
-  try {
-    read->done(std::move(pasted));
-  } catch (const std::exception& error) {
-    g_warning("handing the clipboard image over failed: %s", error.what());
-  }
+  deliver_and_finish(read->handlers, std::move(pasted));
+}
+
+transfer_file as_transfer_file(const pasted_image_format& format,
+                               std::shared_ptr<const streamed_content> content, std::size_t size) {
+  return {format.file_name, format.media_type, size, std::move(content)};
 }
 
 transfer_file as_transfer_file(const pasted_image_format& format, std::string bytes) {
-  const auto size = static_cast<std::uint64_t>(bytes.size());
-  return {format.file_name, format.media_type, size,
-          std::make_shared<const std::string>(std::move(bytes))};
+  const auto size = bytes.size();
+  return as_transfer_file(format, streamed_content::whole(std::move(bytes)), size);
 }
 
 // Worker thread: decode whatever gdk-pixbuf can read and encode it as PNG.
@@ -136,21 +159,24 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer pe
 
 // On X the whole read runs on a worker thread with its own connection: GTK would receive each
 // increment of a large image on the main loop, a round trip per 256 KiB piece, and the window
-// would stall meanwhile. The main thread only takes the finished file or text.
+// would stall meanwhile. The main thread only hands the image on as soon as its transfer has
+// begun (so the page's reading overlaps the transfer), or takes the finished file or text.
 struct x11_read {
-  clipboard_paste_done done;
+  clipboard_paste_handlers handlers;
   std::string display_name;
   shell_paste pasted;
+  // Set on the worker thread; read on the main thread once the worker has ended.
+  bool is_delivered = false;
 };
 
-// Worker thread: the file or text for the page from what the owner served.
+// Worker thread: what the page gets from what the owner served, once the read has ended.
 shell_paste for_the_page(clipboard_paste served) {
   if (auto* image = std::get_if<clipboard_image>(&served)) {
+    const std::string& bytes = *image->content->finished_bytes();
     if (!image->format.needs_png_conversion) {
-      return as_transfer_file(image->format, std::move(image->bytes));
+      return as_transfer_file(image->format, image->content, bytes.size());
     }
-    if (auto png = convert_to_png(image->bytes))
-      return as_transfer_file(image->format, std::move(*png));
+    if (auto png = convert_to_png(bytes)) return as_transfer_file(image->format, std::move(*png));
     return std::monostate();
   }
   if (auto* text = std::get_if<clipboard_text>(&served)) {
@@ -163,15 +189,28 @@ shell_paste for_the_page(clipboard_paste served) {
   return std::monostate();
 }
 
+// Worker thread: an image the page can show as it is goes to the page while it arrives. The
+// main loop runs posted work in order, so this comes before the read's end.
+void deliver_while_arriving(x11_read& job, const clipboard_image& image) {
+  if (image.format.needs_png_conversion) return;
+  job.is_delivered = true;
+  post_to_main([handlers = job.handlers,
+                file = as_transfer_file(image.format, image.content, image.announced_size)] {
+    deliver(handlers, file);
+  });
+}
+
 void run_x11_read(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
   auto* job = static_cast<x11_read*>(data);
   try {
-    auto read = read_x11_clipboard_paste(job->display_name);
+    auto read = read_x11_clipboard_paste(job->display_name, [job](const clipboard_image& image) {
+      deliver_while_arriving(*job, image);
+    });
     if (!read) {
       g_warning("reading the clipboard failed: %s", read.error().c_str());
       return;
     }
-    job->pasted = for_the_page(std::move(*read));
+    if (!job->is_delivered) job->pasted = for_the_page(std::move(*read));
   } catch (const std::exception& error) {
     g_warning("reading the clipboard failed: %s", error.what());
   }
@@ -179,15 +218,12 @@ void run_x11_read(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
 
 void on_x11_read(GObject*, GAsyncResult* result, gpointer) noexcept {
   auto* job = static_cast<x11_read*>(g_task_get_task_data(G_TASK(result)));
-  try {
-    job->done(std::move(job->pasted));
-  } catch (const std::exception& error) {
-    g_warning("handing the clipboard over failed: %s", error.what());
-  }
+  if (!job->is_delivered) deliver(job->handlers, std::move(job->pasted));
+  end_read(job->handlers);
 }
 
-void read_on_x11_worker(const char* display_name, clipboard_paste_done done) {
-  auto job = std::make_unique<x11_read>(x11_read{std::move(done), display_name, {}});
+void read_on_x11_worker(const char* display_name, clipboard_paste_handlers handlers) {
+  auto job = std::make_unique<x11_read>(x11_read{std::move(handlers), display_name, {}});
   GTask* task = g_task_new(nullptr, nullptr, on_x11_read, nullptr);
   g_task_set_task_data(task, job.release(),
                        [](gpointer data) noexcept { delete static_cast<x11_read*>(data); });
@@ -197,14 +233,14 @@ void read_on_x11_worker(const char* display_name, clipboard_paste_done done) {
 
 }  // namespace
 
-void read_clipboard_paste(clipboard_paste_done done) {
+void read_clipboard_paste(clipboard_paste_handlers handlers) {
   GdkDisplay* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) {
-    read_on_x11_worker(gdk_display_get_name(display), std::move(done));
+    read_on_x11_worker(gdk_display_get_name(display), std::move(handlers));
     return;
   }
   // Elsewhere (Wayland) through GTK, which receives the transfer on the main loop.
-  auto read = std::make_unique<clipboard_read>(clipboard_read{std::move(done), {}});
+  auto read = std::make_unique<clipboard_read>(clipboard_read{std::move(handlers), {}});
   gtk_clipboard_request_targets(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), on_targets,
                                 read.release());
 }

@@ -12,13 +12,20 @@ namespace velmora::shell::gtk {
 // itself (UTF-8, checked), or monostate when WebKit's own paste should run (nothing the shell
 // takes, or the owner stopped answering).
 using shell_paste = std::variant<std::monostate, transfer_file, std::string>;
-using clipboard_paste_done = std::function<void(shell_paste)>;
+
+struct clipboard_paste_handlers {
+  // Runs once, as soon as the page can have what the paste gives: on X an image as soon as its
+  // transfer has begun, its content arriving meanwhile (and failing if the read does).
+  std::function<void(shell_paste pasted)> deliver;
+  // Runs once the clipboard read has ended, after `deliver`.
+  std::function<void()> finished;
+};
 
 // Thread: main. Reads what a paste takes from the clipboard without blocking the main loop: the
 // owner's formats are asked first, then the chosen one is transferred. On X the whole read runs
 // on a worker thread over a connection of its own; elsewhere GTK transfers an image
 // asynchronously on the main loop. Image formats a webview cannot show are re-encoded to PNG on
-// a worker thread. `done` runs on the main thread, exactly once.
-void read_clipboard_paste(clipboard_paste_done done);
+// a worker thread (and handed over once converted). The handlers run on the main thread.
+void read_clipboard_paste(clipboard_paste_handlers handlers);
 
 }  // namespace velmora::shell::gtk

@@ -9,7 +9,7 @@ namespace velmora::shell::gtk {
 namespace {
 
 struct encoding {
-  std::shared_ptr<const std::string> content;
+  std::shared_ptr<const streamed_content> content;
   std::size_t offset;
   std::size_t length;
   call_reply reply;
@@ -18,13 +18,17 @@ struct encoding {
 void encode(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
   auto* job = static_cast<encoding*>(data);
   try {
-    const std::string& content = *job->content;
-    const std::size_t offset = std::min(job->offset, content.size());
-    const std::size_t length = std::min(job->length, content.size() - offset);
-    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(content.data() + offset), length);
-    std::string answer(text);
-    g_free(text);
-    job->reply({true, std::move(answer)});
+    auto answer = job->content->read_range(job->offset, job->length, [](std::string_view bytes) {
+      gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+      std::string encoded(text);
+      g_free(text);
+      return encoded;
+    });
+    if (answer) {
+      job->reply({true, std::move(*answer)});
+    } else {
+      job->reply({false, std::move(answer.error())});
+    }
   } catch (const std::exception& error) {
     job->reply({false, error.what()});
   }
@@ -32,7 +36,7 @@ void encode(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
 
 }  // namespace
 
-void reply_with_base64(std::shared_ptr<const std::string> content, std::size_t offset,
+void reply_with_base64(std::shared_ptr<const streamed_content> content, std::size_t offset,
                        std::size_t length, call_reply reply) {
   auto job =
       std::make_unique<encoding>(encoding{std::move(content), offset, length, std::move(reply)});

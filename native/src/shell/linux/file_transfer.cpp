@@ -103,8 +103,9 @@ void reply_with_content(const transfer_store& store, std::string_view argument, 
                               slice["offset"].is_number_unsigned();
   const transfer_file* file =
       is_well_formed ? store.find(slice["url"].get_ref<const std::string&>()) : nullptr;
-  const auto* content =
-      file != nullptr ? std::get_if<std::shared_ptr<const std::string>>(&file->content) : nullptr;
+  const auto* content = file != nullptr
+                            ? std::get_if<std::shared_ptr<const streamed_content>>(&file->content)
+                            : nullptr;
   if (content == nullptr) {
     reply({false, "no such file"});
     return;
@@ -144,14 +145,10 @@ void deliver_paste(const transfer_context& target, shell_paste pasted) {
 // takes over once the page has seen them, and the context menu) comes here, and the image is
 // read with nothing else asking.
 void run_queued_pastes(transfer_context* target) {
-  read_clipboard_paste([target](shell_paste pasted) {
-    try {
-      deliver_paste(*target, std::move(pasted));
-    } catch (const std::exception& error) {
-      g_warning("pasting the clipboard failed: %s", error.what());
-    }
-    if (--target->queued_pastes > 0) run_queued_pastes(target);
-  });
+  read_clipboard_paste({[target](shell_paste pasted) { deliver_paste(*target, std::move(pasted)); },
+                        [target] {
+                          if (--target->queued_pastes > 0) run_queued_pastes(target);
+                        }});
 }
 
 void paste_clipboard(transfer_context* target) {

@@ -3,10 +3,14 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -79,22 +83,58 @@ class selection_reader {
     return named;
   }
 
-  // The content of `target`, whole or in increments.
-  std::expected<std::string, std::string> content(xcb_atom_t target, std::size_t max_bytes) {
+  // Makes the content a transfer goes into, once the owner has answered, from the size it
+  // announced (a lower bound for increments).
+  using content_maker = std::function<std::shared_ptr<streamed_content>(std::size_t announced)>;
+
+  // Receives `target`, whole or in increments, into the content `begin` makes, and ends that
+  // content finished, or failed with the reason returned too. A refusal before the owner sends
+  // anything makes no content. Nothing sent is a failure too.
+  std::expected<void, std::string> transfer(xcb_atom_t target, std::size_t max_bytes,
+                                            const content_maker& begin) {
     auto converted = convert(target);
     if (!converted) return std::unexpected(converted.error());
     if (!*converted) return std::unexpected("the clipboard owner refused the format it offered");
     auto reply = take_property();
     if (!reply) return std::unexpected("the owner's answer vanished");
+    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+    const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
     if (reply->type != incr_) {
-      const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+      if (length == 0) return std::unexpected("the clipboard owner sent nothing");
       if (length > max_bytes) return std::unexpected("the clipboard content is too large to paste");
-      return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+      const auto content = begin(length);
+      content->append(std::string_view(value, length));
+      content->finish();
+      return {};
     }
-    // The owner announced increments (and a size it may not keep to); deleting the announcement,
-    // which take_property did, asks for the first piece, and each piece taken asks for the next,
-    // until an empty one ends the transfer.
-    std::string bytes;
+    std::uint32_t announced = 0;
+    if (length >= sizeof announced) std::memcpy(&announced, value, sizeof announced);
+    const auto content = begin(std::min<std::size_t>(announced, max_bytes));
+    // However it ends, the content's readers must learn that it did.
+    auto received = [&]() -> std::expected<void, std::string> {
+      try {
+        return receive_increments(*content, max_bytes);
+      } catch (const std::exception& error) {
+        return std::unexpected(error.what());
+      }
+    }();
+    if (!received) {
+      content->fail(received.error());
+      return received;
+    }
+    content->finish();
+    return {};
+  }
+
+ private:
+  xcb_connection_t* connection() const { return connection_.get(); }
+
+  // The owner announced increments; deleting the announcement, which take_property did, asks
+  // for the first piece, and each piece taken asks for the next, until an empty one ends the
+  // transfer.
+  std::expected<void, std::string> receive_increments(streamed_content& content,
+                                                      std::size_t max_bytes) {
+    std::size_t received = 0;
     for (;;) {
       if (!wait_for([this](const xcb_generic_event_t& event) {
             if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
@@ -107,15 +147,17 @@ class selection_reader {
       auto piece = take_property();
       if (!piece) return std::unexpected("a piece of the image vanished");
       const auto length = static_cast<std::size_t>(xcb_get_property_value_length(piece.get()));
-      if (length == 0) return bytes;
-      if (bytes.size() + length > max_bytes)
+      if (length == 0) {
+        if (received == 0) return std::unexpected("the clipboard owner sent nothing");
+        return {};
+      }
+      received += length;
+      if (received > max_bytes)
         return std::unexpected("the clipboard content is too large to paste");
-      bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
+      content.append(
+          std::string_view(static_cast<const char*>(xcb_get_property_value(piece.get())), length));
     }
   }
-
- private:
-  xcb_connection_t* connection() const { return connection_.get(); }
 
   xcb_intern_atom_cookie_t intern(std::string_view name) {
     return xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(name.size()), name.data());
@@ -231,7 +273,7 @@ std::expected<paste_route, std::string> x11_clipboard_paste_route(const std::str
 }
 
 std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
-    const std::string& display_name) {
+    const std::string& display_name, const image_transfer_started& on_image_started) {
   auto opened = open_reader(display_name);
   if (!opened) return std::unexpected(opened.error());
   auto& reader = *opened;
@@ -242,19 +284,29 @@ std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
     case paste_route::webkit:
       return clipboard_paste();
     case paste_route::x11_text: {
-      auto text = reader.content(atom_named(*offered, x11_text_target), max_pasted_text_bytes);
-      if (!text) return std::unexpected(text.error());
-      return clipboard_paste(clipboard_text{std::move(*text)});
+      std::shared_ptr<streamed_content> text;
+      auto received = reader.transfer(atom_named(*offered, x11_text_target), max_pasted_text_bytes,
+                                      [&text](std::size_t announced) {
+                                        return text = std::make_shared<streamed_content>(announced);
+                                      });
+      if (!received) return std::unexpected(received.error());
+      return clipboard_paste(clipboard_text{*text->finished_bytes()});
     }
     case paste_route::image:
       break;
   }
   auto format = choose_pasted_image_format(names);
   if (!format) return clipboard_paste();
-  auto bytes = reader.content(atom_named(*offered, format->target), max_pasted_image_bytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->empty()) return std::unexpected("the owner sent an empty image");
-  return clipboard_paste(clipboard_image{std::move(*format), std::move(*bytes)});
+  clipboard_image image{std::move(*format), nullptr, 0};
+  auto received = reader.transfer(atom_named(*offered, image.format.target), max_pasted_image_bytes,
+                                  [&](std::size_t announced) {
+                                    image.content = std::make_shared<streamed_content>(announced);
+                                    image.announced_size = announced;
+                                    on_image_started(image);
+                                    return image.content;
+                                  });
+  if (!received) return std::unexpected(received.error());
+  return clipboard_paste(std::move(image));
 }
 
 }  // namespace velmora::shell::gtk
