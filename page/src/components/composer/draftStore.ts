@@ -11,7 +11,11 @@ export function draftKey(userId: string, target: Target): string {
 export class DraftStore<Live> {
   private readonly live = new Map<string, Live>()
 
-  constructor(private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem' | 'key' | 'length'>) {}
+  /** `release` frees what a live draft holds (its previews' object URLs) when it is forgotten. */
+  constructor(
+    private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem' | 'key' | 'length'>,
+    private readonly release: (draft: Live) => void = () => {},
+  ) {}
 
   /** Keeps the whole draft of a conversation that is left. */
   keep(key: string, draft: Live): void {
@@ -45,6 +49,7 @@ export class DraftStore<Live> {
 
   /** Forgets every draft, kept and stored, of every user (signing out). */
   clear(): void {
+    for (const draft of this.live.values()) this.release(draft)
     this.live.clear()
     try {
       const stored: string[] = []

@@ -23,7 +23,9 @@ export interface DraftSources {
   userId(): string | undefined
 }
 
-const drafts = new DraftStore<LiveDraft>(window.localStorage)
+const drafts = new DraftStore<LiveDraft>(window.localStorage, (draft) => {
+  for (const image of draft.images) URL.revokeObjectURL(image.url)
+})
 
 /** Forgets every draft (the user signed out). */
 export function forgetAllDrafts(): void {
@@ -43,7 +45,7 @@ export function useComposerDraft(sources: DraftSources) {
     content.append(...root.childNodes)
     drafts.keep(key, {
       content,
-      images: input.pastedImages.value,
+      images: input.detachImages(),
       mentionedInfo: mentionedInfo.value,
       mentionAtPosition: mentionAtPosition.value,
     })

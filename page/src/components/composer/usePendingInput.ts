@@ -19,17 +19,15 @@ import { translate } from '@/lang'
 export interface PendingImage {
   id: string
   file: File
-  /** The file as a data URL, for the preview. */
+  /**
+   * An object URL of the file, for the preview: a data URL of a screenshot is several MB of
+   * text that the page would build and the image would parse. Revoked when the preview leaves.
+   */
   url: string
 }
 
-function readAsDataUrl(file: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader()
-    reader.onload = () => (typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('the file could not be read')))
-    reader.onerror = () => reject(reader.error ?? new Error('the file could not be read'))
-    reader.readAsDataURL(file)
-  })
+function release(images: readonly PendingImage[]): void {
+  for (const image of images) URL.revokeObjectURL(image.url)
 }
 
 export function usePendingInput(field: Ref<HTMLElement | null>) {
@@ -43,20 +41,21 @@ export function usePendingInput(field: Ref<HTMLElement | null>) {
     messageContent.value = composerText(root)
     const present = new Set(previewIds(root))
     if (pastedImages.value.some((image) => !present.has(image.id))) {
+      release(pastedImages.value.filter((image) => !present.has(image.id)))
       pastedImages.value = pastedImages.value.filter((image) => present.has(image.id))
     }
   }
 
   async function addPendingImage(file: File): Promise<void> {
+    const root = field.value
+    if (!root) return
     let url: string
     try {
-      url = await readAsDataUrl(file)
+      url = URL.createObjectURL(file)
     } catch (error) {
       logDebug('读取图片失败:', error)
       return
     }
-    const root = field.value
-    if (!root) return
     const id = makePreviewId()
     pastedImages.value = [...pastedImages.value, { id, file, url }]
     insertNodeAtCaret(root, createImagePreview(root.ownerDocument, id, url, file))
@@ -100,11 +99,31 @@ export function usePendingInput(field: Ref<HTMLElement | null>) {
     return pastedImages.value.filter((image) => present.has(image.id))
   }
 
+  /** Empties the input; the previews are gone for good. */
   function clear(): void {
     field.value?.replaceChildren()
     messageContent.value = ''
+    release(pastedImages.value)
     pastedImages.value = []
   }
 
-  return { messageContent, pastedImages, refresh, addPendingImage, insertText, replaceAt, readCaret, presentImages, clear }
+  /** Hands the pending images, previews still showing elsewhere, to a draft that keeps them. */
+  function detachImages(): PendingImage[] {
+    const images = pastedImages.value
+    pastedImages.value = []
+    return images
+  }
+
+  return {
+    messageContent,
+    pastedImages,
+    refresh,
+    addPendingImage,
+    insertText,
+    replaceAt,
+    readCaret,
+    presentImages,
+    clear,
+    detachImages,
+  }
 }

@@ -201,6 +201,36 @@ describe('CustomMessageEditor', () => {
     expect(sent[0].message.content).toEqual({ content: 'hi @Ann', mentionedInfo: { type: 2, userIdList: ['u2'] } })
   })
 
+  it('previews a pasted image from an object URL, released only when the preview is gone for good', async () => {
+    const revoked = vi.spyOn(URL, 'revokeObjectURL')
+    const previewUrl = (name: string) => field().element.querySelector<HTMLImageElement>(`img[data-file-name="${name}"]`)!.src
+    mountEditor()
+    await pasteImage('a.png')
+    await pasteImage('b.png')
+    const [a, b] = [previewUrl('a.png'), previewUrl('b.png')]
+    expect(a).toMatch(/^blob:/)
+    // Deleted by the user.
+    field().element.querySelector('[data-image-id]')!.remove()
+    await field().trigger('input')
+    expect(revoked.mock.calls).toEqual([[a]])
+    // Kept by the draft while another conversation is open, and shown again on return.
+    await wrapper!.setProps({ conversation: group, groupInfo: loadedGroup })
+    await wrapper!.setProps({ conversation: chat })
+    expect(revoked.mock.calls).toEqual([[a]])
+    expect(previewUrl('b.png')).toBe(b)
+    // Sent.
+    await field().trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(revoked.mock.calls).toEqual([[a], [b]])
+    // Left in a draft that signing out forgets.
+    await pasteImage('c.png')
+    const c = previewUrl('c.png')
+    await wrapper!.setProps({ conversation: group, groupInfo: loadedGroup })
+    forgetAllDrafts()
+    expect(revoked.mock.calls).toEqual([[a], [b], [c]])
+    revoked.mockRestore()
+  })
+
   it('keeps each conversation its own draft, and its text across a restart', async () => {
     mountEditor()
     await pasteImage('a.png')
