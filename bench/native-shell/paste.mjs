@@ -8,6 +8,9 @@
 // - bridge round trip: the longest of back-to-back calls through the bridge (5 ms apart); each
 //   passes through the shell's main loop, so it grows when that loop is busy.
 // Each round gives its longest stall; the figures are the median and the largest over rounds.
+// Then the composer's preview of the pasted file: an image shown from an object URL of the File
+// (what the composer does), against the same image shown from a data URL of it, each timed
+// from the start until the image has loaded, with the longest frame gap meanwhile.
 // Driven through the end-to-end harness (compiled by run.sh).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -40,6 +43,7 @@ const armPage = `
       if (files.length > 0 && bench.arrivedAt === null) {
         bench.arrivedAt = Date.now();
         bench.size = files[0].size;
+        bench.file = files[0];
       }
     });
     let lastFrame = performance.now();
@@ -62,6 +66,44 @@ const armPage = `
   }
   Object.assign(window.__pasteBench,
     { arrivedAt: null, size: 0, events: 0, frameGap: 0, roundTrip: 0, armed: true });`;
+
+// Shows the last pasted file as an image, from an object URL or a data URL, and reports the
+// time until it has loaded and the longest frame gap from the start until 300 ms after that.
+const previewInPage = `
+  const [mode, done] = arguments;
+  const file = window.__pasteBench.file;
+  let frameGap = 0;
+  let last = performance.now();
+  let running = true;
+  const frame = (now) => {
+    frameGap = Math.max(frameGap, now - last);
+    last = now;
+    if (running) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  const started = performance.now();
+  const urlOf = () => mode === 'objectUrl'
+    ? Promise.resolve(URL.createObjectURL(file))
+    : new Promise((resolve) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(reader.result);
+        reader.readAsDataURL(file);
+      });
+  urlOf().then((url) => {
+    const image = new Image();
+    image.style = 'position:fixed;left:0;top:0;max-width:200px;max-height:200px;z-index:100000';
+    image.onload = () => {
+      const time = performance.now() - started;
+      setTimeout(() => {
+        running = false;
+        image.remove();
+        if (mode === 'objectUrl') URL.revokeObjectURL(url);
+        done({ time, frameGap });
+      }, 300);
+    };
+    image.src = url;
+    document.body.appendChild(image);
+  });`;
 
 const work = mkdtempSync(path.join(tmpdir(), 'velmora-paste-bench-'));
 const xvfb = await harness.startXvfb();
@@ -129,6 +171,20 @@ try {
       `bridge round trip ${stall(stalls.roundTrip)}`);
     console.log(`  the same for 1 s before each paste, idle: frame gap ${stall(stalls.idleFrameGap)}; ` +
       `bridge round trip ${stall(stalls.idleRoundTrip)}`);
+
+    const previews = { objectUrl: { times: [], gaps: [] }, dataUrl: { times: [], gaps: [] } };
+    for (let round = 0; round < rounds; round += 1) {
+      for (const [mode, figures] of Object.entries(previews)) {
+        const { time, frameGap } = await app.session.executeAsync(previewInPage, mode);
+        figures.times.push(time);
+        figures.gaps.push(frameGap);
+      }
+    }
+    const { objectUrl, dataUrl } = previews;
+    console.log(`  preview of the pasted file (median of ${rounds}): object URL ` +
+      `${median(objectUrl.times).toFixed(1)} ms to the loaded image, data URL ` +
+      `${median(dataUrl.times).toFixed(1)} ms, ratio ${(median(objectUrl.times) / median(dataUrl.times)).toFixed(2)}; ` +
+      `longest frame gap: object URL ${stall(objectUrl.gaps)}; data URL ${stall(dataUrl.gaps)}`);
   }
 } finally {
   await app.close();
