@@ -182,7 +182,7 @@ describe('CustomMessageEditor', () => {
       await field().trigger('keydown', { key: '@' })
       await field().trigger('input')
       vi.advanceTimersByTime(200)
-      expect(wrapper!.emitted('open-mention-dialog')).toHaveLength(2)
+      expect(wrapper!.emitted('open-mention-dialog')).toHaveLength(1)
       const exposed = wrapper!.vm as unknown as {
         mentionAtPosition: number
         insertTextAtCursor(text: string, replace: boolean): Promise<void>
