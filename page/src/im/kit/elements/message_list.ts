@@ -38,6 +38,8 @@ export class MessageListElement extends HTMLElement {
   private rowsMade = 0
   /** Read out by screen readers when it changes: the newest arrivals. */
   private readonly announcer = element('div', 'vk-live')
+  /** The announcer's one text node: changing its data is cheaper than replacing the announcer's children. */
+  private readonly announcement = document.createTextNode('')
   /** The message that takes Tab: the one last focused, else the newest. */
   private focusKey: string | null = null
   /** The newest message already drawn, so that only later arrivals are announced. */
@@ -84,6 +86,7 @@ export class MessageListElement extends HTMLElement {
     })
     this.list.viewport.setAttribute('role', 'feed')
     this.announcer.setAttribute('aria-live', 'polite')
+    this.announcer.append(this.announcement)
   }
 
   private asArticle(node: HTMLElement, key: string): HTMLElement {
@@ -95,7 +98,10 @@ export class MessageListElement extends HTMLElement {
   /** Puts the message of `key` alone in the tab order. */
   private takeFocusKey(key: string | null): void {
     this.focusKey = key
-    for (const [drawnKey, node] of this.list.drawnNodes()) node.tabIndex = drawnKey === key ? 0 : -1
+    for (const [drawnKey, node] of this.list.drawnNodes()) {
+      const tabIndex = drawnKey === key ? 0 : -1
+      if (node.tabIndex !== tabIndex) node.tabIndex = tabIndex
+    }
   }
 
   /** Item nodes in the DOM now. */
@@ -212,7 +218,7 @@ export class MessageListElement extends HTMLElement {
         const text = previewText(item.message, item.displayContent, kitCore.customMessage.lastMessage)
         return kitText('newMessage', { name, text })
       })
-    if (spoken.length > 0) this.announcer.textContent = spoken.join('\n')
+    if (spoken.length > 0) this.announcement.data = spoken.join('\n')
   }
 
   /** The row's index, looked for from the newest end, where live changes happen; -1 when absent. */

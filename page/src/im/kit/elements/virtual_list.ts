@@ -283,12 +283,25 @@ export class VirtualList<T> {
     this.placeWindow(first)
     const focused = document.activeElement
     const focusedKey = focused instanceof HTMLElement && this.window.contains(focused) ? focused.closest<HTMLElement>('[data-key]')?.dataset.key : undefined
-    // Most scroll steps stay inside the overscan: then the DOM is left alone.
-    const isSame = nodes.length === this.window.children.length && nodes.every((node, i) => this.window.children[i] === node)
-    if (!isSame) this.window.replaceChildren(...nodes)
+    this.syncWindow(nodes)
     // An item drawn anew while it had the focus keeps it.
     if (focusedKey !== undefined && !this.window.contains(document.activeElement)) this.drawn.get(focusedKey)?.node.focus({ preventScroll: true })
     return nodes
+  }
+
+  /**
+   * Makes the window's children `nodes`, in order, touching only what differs: a live message
+   * or an older page adds its rows at one end, and a scroll step drops a few at the other,
+   * while the rows in between stay where they are.
+   */
+  private syncWindow(nodes: HTMLElement[]): void {
+    const wanted = new Set<Element>(nodes)
+    for (const child of [...this.window.children]) if (!wanted.has(child)) child.remove()
+    let next = this.window.firstElementChild
+    for (const node of nodes) {
+      if (node === next) next = next.nextElementSibling
+      else this.window.insertBefore(node, next)
+    }
   }
 
   private placeWindow(first: number): void {

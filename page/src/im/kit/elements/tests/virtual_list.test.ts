@@ -64,9 +64,16 @@ describe('VirtualList', () => {
     list.setItems(upTo(20), true)
     expect(viewport.scrollTop).toBe(bottom())
     render.mockClear()
+    const changes = new MutationObserver(() => {})
+    changes.observe(viewport, { childList: true, subtree: true })
     list.setItems(upTo(21))
     expect(render.mock.calls.map(([item]) => item)).toEqual([20])
     expect(drawnItems().at(-1)).toBe(20)
+    // Only the new row goes in: the rows already drawn are not taken out and put back.
+    const records = changes.takeRecords()
+    expect(records.flatMap((record) => [...record.removedNodes])).toEqual([])
+    expect(records.flatMap((record) => [...record.addedNodes]).map((node) => (node as HTMLElement).dataset.key)).toEqual(['20'])
+    changes.disconnect()
     await nextFrame()
     expect(viewport.scrollTop).toBe(21 * ITEM_HEIGHT - VIEW_HEIGHT)
     // A batch too long to draw at once is drawn by that frame, down to its newest item.
