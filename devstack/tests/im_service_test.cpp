@@ -1,23 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "im_test_fixture.hpp"
 
 namespace velmora::devstack::testing {
 namespace {
 
 using enum conversation_type;
 
-// Demo accounts: u1001 (phone), u1002, u1003, u1004, u1006 (e-mail).
-class im_service_test : public ::testing::Test {
- protected:
-  std::unique_ptr<im_client> connected(const std::string& login) {
-    auto client = std::make_unique<im_client>(stack_.im_port());
-    auto answer = client->connect(im_token_for(stack_.business_port(), login));
-    EXPECT_EQ(answer["ok"], true) << answer.dump();
-    return client;
-  }
-  running_devstack stack_;
-};
+class im_service_test : public im_test_fixture {};
 
 TEST_F(im_service_test, connect_refuses_wrong_key_and_token) {
   auto token = im_token_for(stack_.business_port(), "13800138001");

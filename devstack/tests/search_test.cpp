@@ -2,21 +2,15 @@
 
 #include <set>
 
-#include "test_support.hpp"
+#include "im_test_fixture.hpp"
 
 namespace velmora::devstack::testing {
 namespace {
 
 using enum conversation_type;
 
-class search_test : public ::testing::Test {
+class search_test : public im_test_fixture {
  protected:
-  std::unique_ptr<im_client> connected(const std::string& login) {
-    auto client = std::make_unique<im_client>(stack_.im_port());
-    auto answer = client->connect(im_token_for(stack_.business_port(), login));
-    EXPECT_EQ(answer["ok"], true) << answer.dump();
-    return client;
-  }
   static json send(im_client& client, conversation_type type, const std::string& target,
                    const std::string& message_type, const json& content) {
     static int next = 0;
@@ -36,7 +30,6 @@ class search_test : public ::testing::Test {
     }
     return texts;
   }
-  running_devstack stack_;
 };
 
 // Mateo (u1004) is in g2001 and g2002; he leaves g2002 after a message there.

@@ -35,7 +35,8 @@ add_library(velmora_commands STATIC
   ${_commands_dir}/src/network/login_api.cpp)
 target_include_directories(velmora_commands PUBLIC ${_commands_dir}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velmora_commands PUBLIC velmora_upload_staging CURL::libcurl
-                                              nlohmann_json::nlohmann_json Threads::Threads)
+                                              nlohmann_json::nlohmann_json Threads::Threads
+                                              velmora_common)
 velmora_set_warnings(velmora_commands)
 
 # Developer tool: one command through the same handler (built, not installed).
@@ -95,7 +96,7 @@ if(VELMORA_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_executable(velmora_records_fuzzer ${_commands_dir}/fuzz/records_fuzzer.cpp
                                         ${VELMORA_INPUT_READING_SOURCES})
   target_include_directories(velmora_records_fuzzer PRIVATE ${_commands_dir}/src)
-  target_link_libraries(velmora_records_fuzzer PRIVATE nlohmann_json::nlohmann_json)
+  target_link_libraries(velmora_records_fuzzer PRIVATE nlohmann_json::nlohmann_json velmora_common)
   target_compile_options(velmora_records_fuzzer PRIVATE ${_fuzz_flags})
   target_link_options(velmora_records_fuzzer PRIVATE ${_fuzz_flags})
   velmora_set_warnings(velmora_records_fuzzer)

@@ -1,43 +1,21 @@
 #include "network/json_reader.hpp"
 
+#include <algorithm>
 #include <optional>
+
+#include "velmora/common/json_nesting.hpp"
 
 namespace velmora::network {
 
 std::optional<std::unexpected<std::string>> check_nesting(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t line = 1;
-  std::size_t column = 0;
-  bool is_in_string = false;
-  bool is_escaped = false;
-  for (char c : text) {
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    }
-    if (is_in_string) {
-      if (is_escaped) {
-        is_escaped = false;
-      } else if (c == '\\') {
-        is_escaped = true;
-      } else if (c == '"') {
-        is_in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      is_in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > max_json_depth) {
-        return std::unexpected(std::string(nesting_limit_error) + " at line " +
-                               std::to_string(line) + " column " + std::to_string(column));
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return std::nullopt;
+  const auto offset = common::find_nesting_deeper_than(text, max_json_depth);
+  if (!offset) return std::nullopt;
+  const std::string_view before = text.substr(0, *offset);
+  const auto line = std::ranges::count(before, '\n') + 1;
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 when on the first line
+  const std::size_t column = *offset - line_start + 1;
+  return std::unexpected(std::string(nesting_limit_error) + " at line " + std::to_string(line) +
+                         " column " + std::to_string(column));
 }
 
 namespace {

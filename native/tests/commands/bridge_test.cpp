@@ -76,14 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "`13800`, expected a string"}),
     [](const auto& test_case) { return test_case.param.label; });
 
-TEST(bridge, nesting_100000_levels_deep_is_rejected_with_the_invalid_args_text) {
+TEST(bridge, nesting_100000_levels_deep_is_rejected_with_the_invalid_args_text_and_place) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  const command_run run = run_command(
-      "api_request",
-      R"({"request":{"url":"http://127.0.0.1:9/","method":"post","headers":{},"params":{},"data":)" +
-          deep + "}}");
+  const std::string head =
+      "{\"request\":{\"url\":\"http://127.0.0.1:9/\",\"method\":\"post\",\n"
+      "\"headers\":{},\"params\":{},\"data\":";
+  const command_run run = run_command("api_request", head + deep + "}}");
   EXPECT_FALSE(run.outcome.is_resolved);
-  EXPECT_TRUE(run.outcome.payload.starts_with(prefix + "recursion limit exceeded"))
+  // Two levels are open where the data starts: its 127th bracket is the 129th level.
+  const std::size_t column = head.size() - (head.find('\n') + 1) + 127;
+  EXPECT_TRUE(run.outcome.payload.starts_with(
+      prefix + "recursion limit exceeded at line 2 column " + std::to_string(column)))
       << run.outcome.payload;
 }
 
