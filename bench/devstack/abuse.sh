@@ -5,10 +5,9 @@
 # benchmark, not a test: it prints figures and asserts nothing. Takes about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 build_dir=${VELMORA_BENCH_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+ensure_configured "$build_dir" RelWithDebInfo
 cmake --build "$build_dir" --target velmora-devstack velmora_devstack_abuse
 
 data_dir=$(mktemp -d)

@@ -4,13 +4,14 @@
 #   BUILD_DIR (default build), MESSAGES (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 
 build_dir=${BUILD_DIR:-build}
 cmake --build "$build_dir" -j2 --target velmora velmora-devstack >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd tests/e2e && npx tsc -p . --noEmit false --outDir "$work/harness" >/dev/null)
+compile_harness "$work/harness"
 
 # Node has WebSocket built in from 22; 20 has it behind a flag.
 node_flags=()

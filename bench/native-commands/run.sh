@@ -2,10 +2,9 @@
 # api_request on loopback against the curl command line doing the same requests (same run).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 build_dir=${BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
+ensure_configured "$build_dir" Release
 cmake --build "$build_dir" -j2 --target velmora_commands_bench
 "$build_dir/native/velmora_commands_bench"
 # A 100 MiB multipart upload: api_request (file staged as the page stages it) against curl -F.

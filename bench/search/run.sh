@@ -4,9 +4,8 @@
 # command line on the same database file. Takes about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 build_dir=${VELMORA_BENCH_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+ensure_configured "$build_dir" RelWithDebInfo
 cmake --build "$build_dir" --target velmora_search_bench
 timeout 600 "$build_dir/devstack/bench-search/velmora_search_bench"

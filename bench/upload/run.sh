@@ -4,13 +4,14 @@
 #   BUILD_DIR (default build): a configured and built tree.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 
 build_dir=${BUILD_DIR:-build}
 cmake --build "$build_dir" --target velmora >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd tests/e2e && npx tsc -p . --noEmit false --outDir "$work/harness" >/dev/null)
+compile_harness "$work/harness"
 
 HARNESS_DIR="$work/harness" VELMORA_EXE="$(realpath "$build_dir/native/velmora")" \
   node bench/upload/window_memory.mjs
