@@ -41,7 +41,9 @@ class pending_reply {
     is_settled_ = true;
     JSCValue* answer = jsc_value_new_object(context_, nullptr, nullptr);
     JSCValue* ok = jsc_value_new_boolean(context_, outcome.is_resolved);
-    GBytes* payload_bytes = g_bytes_new(outcome.payload.data(), outcome.payload.size());
+    // JSC copies the text into its own string; a slice of a pasted image is hundreds of KiB,
+    // so it is not copied once more on its way there.
+    GBytes* payload_bytes = g_bytes_new_static(outcome.payload.data(), outcome.payload.size());
     JSCValue* payload = jsc_value_new_string_from_bytes(context_, payload_bytes);
     g_bytes_unref(payload_bytes);
     jsc_value_object_set_property(answer, "ok", ok);
