@@ -5,6 +5,7 @@ import vue from '@vitejs/plugin-vue'
 import Components from 'unplugin-vue-components/vite'
 import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
 import { emojiScriptPlugin } from './plugins/emojiScriptTag'
+import { preloadFirstScreenPlugin } from './plugins/preloadFirstScreen'
 
 export default defineConfig({
   plugins: [
@@ -14,6 +15,8 @@ export default defineConfig({
     // the library themselves where a screen needs it, and mock parts of it.
     ...(process.env.VITEST ? [] : [Components({ resolvers: [ElementPlusResolver({ importStyle: 'css' })], dirs: [], dts: false })]),
     emojiScriptPlugin(),
+    // The login screen is the first one drawn: its files load with the entry, not after it.
+    preloadFirstScreenPlugin('/src/views/Login.vue'),
   ],
   // Relative asset paths: the native host serves dist from its own private origin.
   base: './',
