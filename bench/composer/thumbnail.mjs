@@ -9,6 +9,8 @@ import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { watchFrames } from '../page_probes.mjs';
+
 const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
 const rounds = Number(process.env.THUMBNAIL_ROUNDS ?? 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -25,24 +27,16 @@ execFileSync('convert', ['-size', '4000x3000', 'gradient:#3060a0-#e0c080', '-att
 
 // One thumbnail through the worker, as thumbnail.ts asks it, timed on the page, with the
 // longest frame gap meanwhile.
-const renderInPage = `
+const renderInPage = `${watchFrames}
   const [workerUrl, done] = arguments;
   const file = document.getElementById('bench-input').files[0];
   const thumbnails = window.__thumbnailBench ??= new Worker(workerUrl, { type: 'module' });
-  let frameGap = 0;
-  let last = performance.now();
-  let running = true;
-  const frame = (now) => {
-    frameGap = Math.max(frameGap, now - last);
-    last = now;
-    if (running) requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
+  const frames = watchFrames();
   const started = performance.now();
   thumbnails.onmessage = (event) => {
     const elapsed = performance.now() - started;
-    running = false;
-    done({ elapsed, frameGap, reply: event.data });
+    frames.stop();
+    done({ elapsed, frameGap: frames.longestGap, reply: event.data });
   };
   thumbnails.postMessage({ id: 1, file, maxSide: 240 });`;
 

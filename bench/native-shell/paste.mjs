@@ -17,6 +17,8 @@ import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { watchFrames } from '../page_probes.mjs';
+
 const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
 const rounds = Number(process.env.PASTE_ROUNDS ?? 5);
 // Noise does not compress, so the PNG is about width * height * 3 bytes.
@@ -69,18 +71,10 @@ const armPage = `
 
 // Shows the last pasted file as an image, from an object URL or a data URL, and reports the
 // time until it has loaded and the longest frame gap from the start until 300 ms after that.
-const previewInPage = `
+const previewInPage = `${watchFrames}
   const [mode, done] = arguments;
   const file = window.__pasteBench.file;
-  let frameGap = 0;
-  let last = performance.now();
-  let running = true;
-  const frame = (now) => {
-    frameGap = Math.max(frameGap, now - last);
-    last = now;
-    if (running) requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
+  const frames = watchFrames();
   const started = performance.now();
   const urlOf = () => mode === 'objectUrl'
     ? Promise.resolve(URL.createObjectURL(file))
@@ -95,10 +89,10 @@ const previewInPage = `
     image.onload = () => {
       const time = performance.now() - started;
       setTimeout(() => {
-        running = false;
+        frames.stop();
         image.remove();
         if (mode === 'objectUrl') URL.revokeObjectURL(url);
-        done({ time, frameGap });
+        done({ time, frameGap: frames.longestGap });
       }, 300);
     };
     image.src = url;

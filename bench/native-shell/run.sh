@@ -6,6 +6,7 @@
 #   BUILD_DIR (default build): a configured and built tree, e.g. build-shell.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 
 build_dir=${BUILD_DIR:-build}
 cmake --build "$build_dir" --target velmora velmora_bare_webview velmora_asset_bench >/dev/null
@@ -13,8 +14,7 @@ cmake --build "$build_dir" --target velmora velmora_bare_webview velmora_asset_b
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The harness is TypeScript; compile it once for plain Node.
-(cd tests/e2e && npx tsc -p . --noEmit false --outDir "$work/harness" >/dev/null)
+compile_harness "$work/harness"
 
 echo "== asset table"
 "$build_dir/native/velmora_asset_bench" /main.js

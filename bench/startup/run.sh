@@ -10,6 +10,7 @@
 #   same rounds (say, one built before a change); SKIP_SIGNED_IN=1 leaves out the signed-in part.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 
 build_dir=${BUILD_DIR:-build}
 cmake --build "$build_dir" -j2 --target velmora velmora_bare_webview velmora_first_frame velmora-devstack >/dev/null
@@ -17,8 +18,7 @@ cmake --build "$build_dir" -j2 --target velmora velmora_bare_webview velmora_fir
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The harness is TypeScript; compile it once for plain Node.
-(cd tests/e2e && npx tsc -p . --noEmit false --outDir "$work/harness" >/dev/null)
+compile_harness "$work/harness"
 
 HARNESS_DIR="$work/harness" \
 VELMORA_EXE="$(realpath "$build_dir/native/velmora")" \

@@ -4,13 +4,14 @@
 #   BUILD_DIR (default build); VELMORA_EXE overrides the program measured.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 
 build_dir=${BUILD_DIR:-build}
 cmake --build "$build_dir" -j2 --target velmora >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd tests/e2e && npx tsc -p . --noEmit false --outDir "$work/harness" >/dev/null)
+compile_harness "$work/harness"
 
 HARNESS_DIR="$work/harness" \
 VELMORA_EXE="${VELMORA_EXE:-$(realpath "$build_dir/native/velmora")}" \
