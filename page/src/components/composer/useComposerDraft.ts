@@ -73,6 +73,7 @@ export function useComposerDraft(sources: DraftSources) {
   onBeforeUnmount(() => {
     const key = keyOf(sources.conversation())
     if (key && field.value) stash(key, field.value)
+    else input.clear()
   })
 
   watch(

@@ -1,5 +1,6 @@
-// The input field's state: the composer's text and the images waiting in it. Keeps
-// `pastedImages` in step with the previews actually present in the field.
+// The input field's state: the composer's text and the images waiting in it. An image whose
+// preview the user deleted stays pending until the input is emptied, since undo brings the
+// preview back; what is sent is what the field shows.
 import { ElMessage } from 'element-plus'
 import { nextTick, ref, type Ref } from 'vue'
 import { logDebug } from '@/utils/log'
@@ -21,7 +22,8 @@ export interface PendingImage {
   file: File
   /**
    * An object URL of the file, for the preview: a data URL of a screenshot is several MB of
-   * text that the page would build and the image would parse. Revoked when the preview leaves.
+   * text that the page would build and the image would parse. Revoked when the input is emptied
+   * or the draft that kept it is forgotten.
    */
   url: string
 }
@@ -32,18 +34,17 @@ function release(images: readonly PendingImage[]): void {
 
 export function usePendingInput(field: Ref<HTMLElement | null>) {
   const messageContent = ref('')
+  /** Every image pasted since the input was last emptied, shown or deleted. */
   const pastedImages = ref<PendingImage[]>([])
+  /** How many of them the field shows. */
+  const presentImageCount = ref(0)
 
-  /** After every change of the field: the text, and the images whose previews are gone. */
+  /** After every change of the field. */
   function refresh(): void {
     const root = field.value
     if (!root) return
     messageContent.value = composerText(root)
-    const present = new Set(previewIds(root))
-    if (pastedImages.value.some((image) => !present.has(image.id))) {
-      release(pastedImages.value.filter((image) => !present.has(image.id)))
-      pastedImages.value = pastedImages.value.filter((image) => present.has(image.id))
-    }
+    presentImageCount.value = presentImages().length
   }
 
   async function addPendingImage(file: File): Promise<void> {
@@ -105,18 +106,21 @@ export function usePendingInput(field: Ref<HTMLElement | null>) {
     messageContent.value = ''
     release(pastedImages.value)
     pastedImages.value = []
+    presentImageCount.value = 0
   }
 
   /** Hands the pending images, previews still showing elsewhere, to a draft that keeps them. */
   function detachImages(): PendingImage[] {
     const images = pastedImages.value
     pastedImages.value = []
+    presentImageCount.value = 0
     return images
   }
 
   return {
     messageContent,
     pastedImages,
+    presentImageCount,
     refresh,
     addPendingImage,
     insertText,

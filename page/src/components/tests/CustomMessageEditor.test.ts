@@ -209,14 +209,20 @@ describe('CustomMessageEditor', () => {
     await pasteImage('b.png')
     const [a, b] = [previewUrl('a.png'), previewUrl('b.png')]
     expect(a).toMatch(/^blob:/)
-    // Deleted by the user.
-    field().element.querySelector('[data-image-id]')!.remove()
+    // Deleted by the user, and brought back by undo: the preview still shows and goes out.
+    const deleted = field().element.querySelector('[data-image-id]')!
+    const [parent, next] = [deleted.parentNode!, deleted.nextSibling]
+    deleted.remove()
     await field().trigger('input')
-    expect(revoked.mock.calls).toEqual([[a]])
+    expect(tooltip()).toBe('发送1张图片')
+    parent.insertBefore(deleted, next)
+    await field().trigger('input')
+    expect(tooltip()).toBe('发送2张图片')
+    expect(revoked).not.toHaveBeenCalled()
     // Kept by the draft while another conversation is open, and shown again on return.
     await wrapper!.setProps({ conversation: group, groupInfo: loadedGroup })
     await wrapper!.setProps({ conversation: chat })
-    expect(revoked.mock.calls).toEqual([[a]])
+    expect(revoked).not.toHaveBeenCalled()
     expect(previewUrl('b.png')).toBe(b)
     // Sent.
     await field().trigger('keydown', { key: 'Enter' })
@@ -228,6 +234,12 @@ describe('CustomMessageEditor', () => {
     await wrapper!.setProps({ conversation: group, groupInfo: loadedGroup })
     forgetAllDrafts()
     expect(revoked.mock.calls).toEqual([[a], [b], [c]])
+    // Pasted while no conversation is open, and the screen left.
+    await wrapper!.setProps({ conversation: null })
+    await pasteImage('d.png')
+    const d = previewUrl('d.png')
+    wrapper!.unmount()
+    expect(revoked.mock.calls).toEqual([[a], [b], [c], [d]])
     revoked.mockRestore()
   })
 
