@@ -55,7 +55,15 @@ describe('composer: sending as a user does', () => {
   async function typeInComposer(text: string): Promise<void> {
     const before = await inputText();
     await pressKeysInComposer(text);
-    await waitUntil(async () => (await inputText()) === before + text, `"${text}" in the input`);
+    try {
+      await waitUntil(async () => (await inputText()) === before + text, `"${text}" in the input`);
+    } catch (error) {
+      // Where the keys went instead, for the next reader of a failed run.
+      const focused = await app.session.execute<string>(
+        "const a = document.activeElement; return a ? `${a.tagName}.${a.className}` : 'none';",
+      );
+      throw new Error(`${String(error)}; the input holds ${JSON.stringify(await inputText())}, the focus is on ${focused}`);
+    }
   }
 
   const receivedFrom = (sender: string, predicate: (event: WireEvent) => boolean) => (event: WireEvent) =>
