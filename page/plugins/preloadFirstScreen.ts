@@ -12,7 +12,8 @@ export function screenFiles(bundle: OutputBundle, screenModule: string): { scrip
   for (const output of Object.values(bundle)) {
     if (output.type === 'chunk') chunks.set(output.fileName, output)
   }
-  const screen = [...chunks.values()].find((chunk) => chunk.facadeModuleId?.endsWith(screenModule))
+  // By the modules it holds: a chunk whose exports other chunks import has no facade module.
+  const screen = [...chunks.values()].find((chunk) => chunk.moduleIds.some((id) => id.endsWith(screenModule)))
   if (screen === undefined) throw new Error(`no chunk is built from ${screenModule}`)
 
   const scripts: string[] = []

@@ -87,6 +87,9 @@ export default {
     back: 'Back',
     confirm: 'Confirm',
     cancel: 'Cancel',
+    clear: 'Clear',
+    showPassword: 'Show password',
+    hidePassword: 'Hide password',
   },
   locale: {
     lang: 'English',

@@ -87,6 +87,9 @@ export default {
     back: '返回',
     confirm: '确认',
     cancel: '取消',
+    clear: '清空',
+    showPassword: '显示密码',
+    hidePassword: '隐藏密码',
   },
   locale: {
     lang: '中文',

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
+import { i18n } from '@/lang'
 import { invoke } from '@/platform/invoke'
 import { apiRequestOf, envelope, reply } from '@/testing/fakeNative'
 import { mountAt } from '@/testing/mountApp'
@@ -32,6 +33,20 @@ describe('login screen', () => {
     expect((wrapper.get('input[data-test="region"]').element as HTMLInputElement).value).toBe('86')
     await wrapper.get('#tab-email').trigger('click')
     expect(fieldsOf(document.querySelector('#pane-email'))).toEqual(['email', 'email-password'])
+  })
+
+  it.each([
+    ['zh', '请输入手机号'],
+    ['en', 'Please enter phone number'],
+  ] as const)('in %s, says the phone number is missing when it is left empty', async (language, message) => {
+    i18n.global.locale.value = language
+    try {
+      const { wrapper } = await mountAt('/')
+      await wrapper.get('input[data-test="phone"]').trigger('blur')
+      expect(wrapper.get('#pane-phone [role="alert"]').text()).toBe(message)
+    } finally {
+      i18n.global.locale.value = 'zh'
+    }
   })
 
   it('signs in with Enter in the password field, sending the form as typed', async () => {
@@ -72,7 +87,8 @@ describe('login screen', () => {
     await flushPromises()
     const generated = invokeMock.mock.calls.filter(([, args]) => apiRequestOf(args).url.endsWith('/user/qrcode/generate'))
     expect(generated).toHaveLength(2)
-    expect(wrapper.get('.qr-image').attributes('src')).toBe('data:image/png;base64,QR')
+    // The pane loads with its tab's first click.
+    await vi.waitFor(() => expect(wrapper.get('.qr-image').attributes('src')).toBe('data:image/png;base64,QR'))
     await wrapper.get('#tab-phone').trigger('click')
   })
 })
