@@ -8,12 +8,15 @@
 // - bridge round trip: the longest of back-to-back calls through the bridge (5 ms apart); each
 //   passes through the shell's main loop, so it grows when that loop is busy.
 // Each round gives its longest stall; the figures are the median and the largest over rounds.
+// Beside them, what the main threads of the shell and of the web process did in the same time:
+// how long they ran and how long they were ready but waited for a CPU (the kernel's schedstat),
+// which tells work on a main thread from a main thread starved by the other processes.
 // Then the composer's preview of the pasted file: an image shown from an object URL of the File
 // (what the composer does), against the same image shown from a data URL of it, each timed
 // from the start until the image has loaded, with the longest frame gap meanwhile.
 // Driven through the end-to-end harness (compiled by run.sh).
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -21,13 +24,49 @@ import { watchFrames } from '../page_probes.mjs';
 
 const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
 const rounds = Number(process.env.PASTE_ROUNDS ?? 5);
-// Noise does not compress, so the PNG is about width * height * 3 bytes.
+// Noise does not compress, so the PNG is about width * height * 3 bytes. PASTE_IMAGES (labels
+// separated by commas, e.g. "5 MB") keeps only those images.
+const chosenImages = process.env.PASTE_IMAGES?.split(',');
 const images = [
   { label: '1.4 MB', size: '690x690' },
   { label: '5 MB', size: '1300x1300' },
-];
+].filter(({ label }) => !chosenImages || chosenImages.includes(label));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Milliseconds a thread has run and has waited to run, from the kernel's schedstat.
+function schedulerTimes(pid) {
+  const [ranNs, waitedNs] = readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'latin1')
+    .split(' ').map(Number);
+  return { ran: ranNs / 1e6, waited: waitedNs / 1e6 };
+}
+
+// The main threads to watch: the shell's own and its web process's, by their command names.
+function mainThreads(profileDir) {
+  const found = {};
+  for (const pid of harness.processesUsingProfile(profileDir)) {
+    const name = readFileSync(`/proc/${pid}/comm`, 'latin1').trim();
+    if (name === 'velmora') found.shell = pid;
+    if (name.startsWith('WebKitWebProces')) found.web = pid;
+  }
+  if (!found.shell || !found.web) throw new Error('cannot find the main threads to watch');
+  return found;
+}
+
+function sampleThreads(threads) {
+  return Object.fromEntries(
+    Object.entries(threads).map(([name, pid]) => [name, schedulerTimes(pid)]),
+  );
+}
+
+// How much each watched main thread ran and waited since `start` (a sample of the same threads).
+function threadsSince(threads, start) {
+  const now = sampleThreads(threads);
+  return Object.fromEntries(Object.keys(threads).map((name) => [name, {
+    ran: now[name].ran - start[name].ran,
+    waited: now[name].waited - start[name].waited,
+  }]));
+}
 
 // Records when a paste carrying files arrives, and the window's longest stall while armed:
 // the largest gap between animation frames and the slowest bridge round trip.
@@ -111,6 +150,7 @@ try {
       .stdout.toString().split('\n').includes('image/png');
   // The pointer over the window gives it the keyboard (no window manager).
   xdotool('mousemove', '400', '300', 'click', '1');
+  const threads = mainThreads(profile.dir);
 
   for (const { label, size } of images) {
     const image = path.join(work, `${size}.png`);
@@ -120,6 +160,7 @@ try {
     const xclipTimes = [];
     const pasteTimes = [];
     const stalls = { frameGap: [], roundTrip: [], idleFrameGap: [], idleRoundTrip: [] };
+    const threadTimes = { paste: [], idle: [] };
     for (let round = 0; round < rounds; round += 1) {
       execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', image],
         { env, stdio: 'ignore' });
@@ -132,12 +173,15 @@ try {
       if (read.stdout.length !== bytes) throw new Error('xclip -o read a different image');
 
       await app.session.execute(armPage);
+      const idleStart = sampleThreads(threads);
       await new Promise((resolve) => setTimeout(resolve, 1000));
       const idle = await app.session.execute('return window.__pasteBench;');
+      threadTimes.idle.push({ ...threadsSince(threads, idleStart), wall: 1000 });
       stalls.idleFrameGap.push(idle.frameGap);
       stalls.idleRoundTrip.push(idle.roundTrip);
 
       await app.session.execute(armPage);
+      const pasteStart = sampleThreads(threads);
       const pressed = Date.now();
       xdotool('key', 'ctrl+v');
       let bench;
@@ -148,6 +192,7 @@ try {
       // Let the page settle, so a stall after the event still counts.
       await new Promise((resolve) => setTimeout(resolve, 300));
       bench = await app.session.execute('window.__pasteBench.armed = false; return window.__pasteBench;');
+      threadTimes.paste.push({ ...threadsSince(threads, pasteStart), wall: Date.now() - pressed });
       if (bench.size !== bytes) throw new Error(`the page got ${bench.size} bytes, not ${bytes}`);
       if (bench.events !== 1) throw new Error(`the page saw ${bench.events} paste events`);
       pasteTimes.push(bench.arrivedAt - pressed);
@@ -165,6 +210,14 @@ try {
       `bridge round trip ${stall(stalls.roundTrip)}`);
     console.log(`  the same for 1 s before each paste, idle: frame gap ${stall(stalls.idleFrameGap)}; ` +
       `bridge round trip ${stall(stalls.idleRoundTrip)}`);
+    const threadFigures = (samples) => ['shell', 'web'].map((name) =>
+      `${name} ran ${median(samples.map((sample) => sample[name].ran)).toFixed(0)} ms, ` +
+      `waited for a CPU ${median(samples.map((sample) => sample[name].waited)).toFixed(0)} ms`,
+    ).join('; ');
+    console.log(`  main threads from the key press until 300 ms after the paste event ` +
+      `(median ${median(threadTimes.paste.map((sample) => sample.wall))} ms): ` +
+      `${threadFigures(threadTimes.paste)}`);
+    console.log(`  the same for 1 s idle: ${threadFigures(threadTimes.idle)}`);
 
     const previews = { objectUrl: { times: [], gaps: [] }, dataUrl: { times: [], gaps: [] } };
     for (let round = 0; round < rounds; round += 1) {
