@@ -16,7 +16,7 @@
 // from the start until the image has loaded, with the longest frame gap meanwhile.
 // Driven through the end-to-end harness (compiled by run.sh).
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readlinkSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -41,13 +41,14 @@ function schedulerTimes(pid) {
   return { ran: ranNs / 1e6, waited: waitedNs / 1e6 };
 }
 
-// The main threads to watch: the shell's own and its web process's, by their command names.
+// The main threads to watch: the shell's own (the process of the executable under test,
+// whatever its name) and its web process's.
 function mainThreads(profileDir) {
+  const shellExecutable = realpathSync(process.env.VELMORA_EXE);
   const found = {};
   for (const pid of harness.processesUsingProfile(profileDir)) {
-    const name = readFileSync(`/proc/${pid}/comm`, 'latin1').trim();
-    if (name === 'velmora') found.shell = pid;
-    if (name.startsWith('WebKitWebProces')) found.web = pid;
+    if (readlinkSync(`/proc/${pid}/exe`) === shellExecutable) found.shell = pid;
+    if (readFileSync(`/proc/${pid}/comm`, 'latin1').startsWith('WebKitWebProces')) found.web = pid;
   }
   if (!found.shell || !found.web) throw new Error('cannot find the main threads to watch');
   return found;
