@@ -30,52 +30,67 @@ const readTimeline = `
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// COMPARE_EXE: another build measured in the same, interleaved rounds (say, one from before a change).
+const programs = [
+  { name: 'velmora', binary: process.env.VELMORA_EXE },
+  ...(process.env.COMPARE_EXE ? [{ name: 'velmora (compare)', binary: process.env.COMPARE_EXE }] : []),
+];
+const timelines = new Map(programs.map(({ name }) => [name, []]));
+
+async function measure(binary) {
+  // The harness starts whatever VELMORA_EXE names.
+  process.env.VELMORA_EXE = binary;
+  const profile = harness.makeProfile();
+  const app = await harness.launchVelmora({ display: xvfb.display, profile });
+  try {
+    await app.session.waitFor('.login-card');
+    // The first paint entry comes with the frame after the card is in the DOM.
+    await harness.waitUntil(
+      () => app.session.execute("return performance.getEntriesByType('paint').length > 0;"),
+      'a paint entry',
+    );
+    return await app.session.execute(readTimeline);
+  } finally {
+    await app.close();
+    profile.remove();
+  }
+}
+
 const bus = await startSessionBus();
 process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
 const xvfb = await harness.startXvfb();
-const timelines = [];
 try {
   for (let round = 0; round < rounds; round += 1) {
-    const profile = harness.makeProfile();
-    const app = await harness.launchVelmora({ display: xvfb.display, profile });
-    try {
-      await app.session.waitFor('.login-card');
-      // The first paint entry comes with the frame after the card is in the DOM.
-      await harness.waitUntil(
-        () => app.session.execute("return performance.getEntriesByType('paint').length > 0;"),
-        'a paint entry',
-      );
-      timelines.push(await app.session.execute(readTimeline));
-    } finally {
-      await app.close();
-      profile.remove();
-    }
+    for (const { name, binary } of programs) timelines.get(name).push(await measure(binary));
   }
 } finally {
   await xvfb.stop();
   await bus.stop();
 }
 
-// One row per step, in the order of its median start.
-const rows = new Map();
-const add = (name, start, end, bytes) => {
-  const row = rows.get(name) ?? { starts: [], ends: [], bytes };
-  row.starts.push(start);
-  row.ends.push(end);
-  rows.set(name, row);
-};
-for (const timeline of timelines) {
-  for (const [name, at] of Object.entries(timeline.navigation ?? {})) add(`navigation ${name}`, at, at);
-  for (const { name, start, end, bytes } of timeline.resources) add(`file ${name}`, start, end, bytes);
-  for (const { name, at } of timeline.paints) add(`paint ${name}`, at, at);
-  for (const { name, at } of timeline.marks) add(`mark ${name}`, at, at);
+/** One row per step, in the order of its median start. */
+function printTimeline(name, measured) {
+  const rows = new Map();
+  const add = (step, start, end, bytes) => {
+    const row = rows.get(step) ?? { starts: [], ends: [], bytes };
+    row.starts.push(start);
+    row.ends.push(end);
+    rows.set(step, row);
+  };
+  for (const timeline of measured) {
+    for (const [step, at] of Object.entries(timeline.navigation ?? {})) add(`navigation ${step}`, at, at);
+    for (const { name: file, start, end, bytes } of timeline.resources) add(`file ${file}`, start, end, bytes);
+    for (const { name: paint, at } of timeline.paints) add(`paint ${paint}`, at, at);
+    for (const { name: mark, at } of timeline.marks) add(`mark ${mark}`, at, at);
+  }
+  console.log(`${name}: login screen start, median of ${rounds} runs (ms from the navigation's start)`);
+  const ordered = [...rows].sort(([, a], [, b]) => median(a.starts) - median(b.starts));
+  for (const [step, row] of ordered) {
+    const start = median(row.starts);
+    const end = median(row.ends);
+    const span = end === start ? `${start}` : `${start}-${end}`;
+    const size = row.bytes ? ` ${(row.bytes / 1024).toFixed(1)} KiB` : '';
+    console.log(`  ${span.padEnd(10)} ${step}${size}`);
+  }
 }
-console.log(`login screen start, median of ${rounds} runs (ms from the navigation's start)`);
-const ordered = [...rows].sort(([, a], [, b]) => median(a.starts) - median(b.starts));
-for (const [name, row] of ordered) {
-  const start = median(row.starts);
-  const end = median(row.ends);
-  const span = end === start ? `${start}` : `${start}-${end}`;
-  const size = row.bytes ? ` ${(row.bytes / 1024).toFixed(1)} KiB` : '';
-  console.log(`  ${span.padEnd(10)} ${name}${size}`);
-}
+for (const { name } of programs) printTimeline(name, timelines.get(name));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The login screen's start as the page sees it (see timeline.mjs): files, paints and boot
 # marks, median of ROUNDS (default 5) runs. Starts Xvfb and WebKitWebDriver.
-#   BUILD_DIR (default build); VELMORA_EXE overrides the program measured.
+#   BUILD_DIR (default build); VELMORA_EXE overrides the program measured; COMPARE_EXE: another
+#   build measured in the same, interleaved rounds.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/lib.sh
