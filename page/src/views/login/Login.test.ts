@@ -56,8 +56,10 @@ describe('login screen', () => {
     const password = wrapper.get('input[data-test="phone-password"]')
     await password.setValue('pw')
     await password.trigger('keyup', { key: 'Enter' })
-    await flushPromises()
-    expect(invokeMock).toHaveBeenCalledWith('login_api', { request: { region: '86', phone: '13800000000', password: 'pw' } })
+    // The sign-in code loads with the first attempt.
+    await vi.waitFor(() =>
+      expect(invokeMock).toHaveBeenCalledWith('login_api', { request: { region: '86', phone: '13800000000', password: 'pw' } }),
+    )
   })
 
   it.each([

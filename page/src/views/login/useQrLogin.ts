@@ -3,10 +3,13 @@ import { onBeforeUnmount, ref } from 'vue'
 import { isRecord } from '@/platform/decode'
 import { decodeLoginResponse, signedInResult } from '@/platform/loginRecords'
 import { logDebug } from '@/utils/log'
-import { get, post, requestWithCookies } from '@/utils/request'
 import { ReadableFailure, readableReason } from '@/utils/failureText'
 import { storeSession } from './storeSession'
 import { translate } from '@/lang'
+
+// The request client, and the UI library's toasts it shows, load with the first QR request
+// rather than with the login screen.
+const requestClient = () => import('@/utils/request')
 
 export const QR_WAITING = 0
 export const QR_SCANNED = 1
@@ -68,6 +71,7 @@ export function useQrLogin(callbacks: QrLoginCallbacks) {
 
   async function signIn(token: string): Promise<void> {
     try {
+      const { requestWithCookies } = await requestClient()
       const { envelope, cookies } = await requestWithCookies({
         url: '/user/login_qr',
         method: 'post',
@@ -114,6 +118,7 @@ export function useQrLogin(callbacks: QrLoginCallbacks) {
   async function check(token: string, checkRound: number): Promise<void> {
     pendingCheckRound = checkRound
     try {
+      const { get } = await requestClient()
       const envelope = await get('/user/qrcode/check', { params: { tempToken: token } })
       if (checkRound === round) handleAnswer(envelope.result, token)
     } catch {
@@ -140,6 +145,7 @@ export function useQrLogin(callbacks: QrLoginCallbacks) {
     setStatus(QR_WAITING)
     retryCount = 0
     try {
+      const { post } = await requestClient()
       const envelope = await post('/user/qrcode/generate', {})
       if (loadRound !== round) return
       const result = isRecord(envelope.result) ? envelope.result : {}
