@@ -33,15 +33,22 @@ export function safeLinkUrl(value: unknown): string | null {
   return typeof value === 'string' && /^https?:\/\//i.test(value) ? value : null
 }
 
+/** A CSS `url()` of the address, quoted so that no character of it can end the value. */
+export function cssUrl(address: string): string {
+  return `url("${address.replace(/["\\\n\r\f]/g, (character) => `\\${character.charCodeAt(0).toString(16)} `)}")`
+}
+
+/**
+ * A portrait, drawn as the background of a span: an image element costs several times as much
+ * to make, which every live message pays, and a portrait that fails to load shows the
+ * empty look instead of a broken image.
+ */
 export function avatar(url: unknown, className = 'vk-avatar'): HTMLElement {
   const safe = safeImageUrl(url)
   if (safe === null) return element('span', `${className} vk-avatar-empty`)
-  const image = element('img', className)
-  image.src = safe
-  image.alt = ''
-  image.loading = 'lazy'
-  image.draggable = false
-  return image
+  const portrait = element('span', `${className} vk-avatar-image`)
+  portrait.style.backgroundImage = cssUrl(safe)
+  return portrait
 }
 
 const BASE_SIZE = /^\d+(\.\d+)?px$/

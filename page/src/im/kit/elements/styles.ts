@@ -12,8 +12,8 @@ conversation-list, message-list { --vk-base: 6px; display: flex; flex-direction:
 .vk-conv-row:hover { background: #f2f3f5; }
 .vk-conv-row.is-top { background: #f6f7f9; }
 .vk-conv-row.is-open { background: #e6f0ff; }
-.vk-avatar { width: calc(var(--vk-base) * 7); height: calc(var(--vk-base) * 7); border-radius: var(--vk-base); flex: none; object-fit: cover; background: #dfe3e8; display: inline-block; }
-img.vk-avatar { background: transparent; }
+.vk-avatar { width: calc(var(--vk-base) * 7); height: calc(var(--vk-base) * 7); border-radius: var(--vk-base); flex: none; background-color: #dfe3e8; display: inline-block; }
+.vk-avatar-image { background-color: transparent; background-size: cover; background-position: center; background-repeat: no-repeat; }
 .vk-conv-main { flex: 1; min-width: 0; }
 .vk-conv-head, .vk-conv-foot { display: flex; align-items: center; gap: var(--vk-base); }
 .vk-conv-name { flex: 1; font-weight: 500; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
