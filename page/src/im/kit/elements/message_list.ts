@@ -40,8 +40,12 @@ export class MessageListElement extends HTMLElement {
   private readonly announcer = element('div', 'vk-live')
   /** The announcer's one text node: changing its data is cheaper than replacing the announcer's children. */
   private readonly announcement = document.createTextNode('')
+  /** Arrivals to announce in the next task. */
+  private readonly unspoken: HistoryItem[] = []
   /** The message that takes Tab: the one last focused, else the newest. */
   private focusKey: string | null = null
+  /** The row given the tab stop last. */
+  private tabStop: HTMLElement | null = null
   /** The newest message already drawn, so that only later arrivals are announced. */
   private newestKey: string | null = null
   private readonly unsubscribers: (() => void)[] = []
@@ -98,10 +102,11 @@ export class MessageListElement extends HTMLElement {
   /** Puts the message of `key` alone in the tab order. */
   private takeFocusKey(key: string | null): void {
     this.focusKey = key
-    for (const [drawnKey, node] of this.list.drawnNodes()) {
-      const tabIndex = drawnKey === key ? 0 : -1
-      if (node.tabIndex !== tabIndex) node.tabIndex = tabIndex
-    }
+    const node = key === null ? null : (this.list.drawnNode(key) ?? null)
+    // Rows are drawn with the tab stop on the focus key's row, so only the last holder can be stale.
+    if (this.tabStop !== null && this.tabStop !== node) this.tabStop.tabIndex = -1
+    if (node !== null && node.tabIndex !== 0) node.tabIndex = 0
+    this.tabStop = node
   }
 
   /** Item nodes in the DOM now. */
@@ -200,25 +205,36 @@ export class MessageListElement extends HTMLElement {
     this.list.setItems(this.rows, toBottom, from, position !== null && this.rowIndex(position.key) >= 0 ? position : null)
     this.takeFocusKey(this.focusKey)
     const isLoading = history?.isLoading === true
-    this.hint.textContent = kitText(isLoading ? 'loading' : 'noMessages')
-    this.hint.classList.toggle('is-loading', isLoading)
+    // Words are looked up when shown anew (the language may have changed meanwhile) or changed.
+    if (toBottom || isLoading !== this.hint.classList.contains('is-loading')) {
+      this.hint.textContent = kitText(isLoading ? 'loading' : 'noMessages')
+      this.hint.classList.toggle('is-loading', isLoading)
+    }
     // An empty history that may still have more (a failed load) claims nothing.
-    this.hint.hidden = !history || (!isLoading && (this.rows.length > 0 || history.hasMore))
+    const isHintHidden = !history || (!isLoading && (this.rows.length > 0 || history.hasMore))
+    if (this.hint.hidden !== isHintHidden) this.hint.hidden = isHintHidden
   }
 
-  /** Says the messages from others that came after the newest one drawn before. */
+  /**
+   * Says the messages from others that came after the newest one drawn before. The words are
+   * made in the task after, with those of every arrival until then: the row comes first.
+   */
   private announceArrivals(): void {
     const from = this.rowIndex(this.newestKey)
     if (from < 0) return
-    const spoken = this.rows
-      .slice(from + 1)
-      .filter(({ item }) => item.message.messageDirection !== 1 && item.state === 'sent')
-      .map(({ item }) => {
-        const name = this.senderOf(item.message)?.name || item.message.senderUserId
-        const text = previewText(item.message, item.displayContent, kitCore.customMessage.lastMessage)
-        return kitText('newMessage', { name, text })
-      })
-    if (spoken.length > 0) this.announcement.data = spoken.join('\n')
+    const arrivals = this.rows.slice(from + 1).filter(({ item }) => item.message.messageDirection !== 1 && item.state === 'sent')
+    if (arrivals.length === 0) return
+    if (this.unspoken.length === 0) setTimeout(() => this.speakArrivals(), 0)
+    this.unspoken.push(...arrivals.map(({ item }) => item))
+  }
+
+  private speakArrivals(): void {
+    const spoken = this.unspoken.splice(0).map((item) => {
+      const name = this.senderOf(item.message)?.name || item.message.senderUserId
+      const text = previewText(item.message, item.displayContent, kitCore.customMessage.lastMessage)
+      return kitText('newMessage', { name, text })
+    })
+    this.announcement.data = spoken.join('\n')
   }
 
   /** The row's index, looked for from the newest end, where live changes happen; -1 when absent. */

@@ -111,7 +111,7 @@ export class VirtualList<T> {
     this.items = items
     this.layout(Math.min(unchanged, items.length))
     if (isFollowingNewest) {
-      this.followNewest()
+      this.followNewest(unchanged)
       return
     }
     if ((toBottom && position === null) || anchor === null) this.scrollToBottom()
@@ -157,9 +157,9 @@ export class VirtualList<T> {
     return this.drawn.get(key)?.node ?? null
   }
 
-  /** The item nodes in the DOM now, by key. */
-  drawnNodes(): Map<string, HTMLElement> {
-    return new Map([...this.drawn].map(([key, entry]) => [key, entry.node]))
+  /** The node of the item of `key`, when it is in the DOM now. */
+  drawnNode(key: string): HTMLElement | undefined {
+    return this.drawn.get(key)?.node
   }
 
   scrollToBottom(): void {
@@ -178,9 +178,13 @@ export class VirtualList<T> {
    * frame, which lays the page out anyway, measures it and scrolls to the bottom. Nothing here
    * reads the layout.
    */
-  private followNewest(): void {
+  private followNewest(unchanged: number): void {
     const count = this.items.length
-    if (count - this.drawnLast <= MAX_ITEMS_DRAWN_AT_ONCE) this.fillWindow(Math.min(this.drawnFirst, count), count)
+    if (count - this.drawnLast <= MAX_ITEMS_DRAWN_AT_ONCE) {
+      // Only new items below the drawn ones (a live message): they are added, nothing else is touched.
+      if (unchanged >= this.drawnLast && count >= this.drawnLast) this.appendWindow(count)
+      else this.fillWindow(Math.min(this.drawnFirst, count), count)
+    }
     this.isBottomPending = true
     this.queueFrame()
   }
@@ -256,22 +260,32 @@ export class VirtualList<T> {
     if (scrollTop < OVERSCAN_PX) this.onNearTop()
   }
 
+  /** The item's node as drawn now, made when it is missing or out of date. */
+  private nodeOf(item: T, key: string): HTMLElement {
+    let entry = this.drawn.get(key)
+    if (!entry || entry.item !== item || entry.generation !== this.generation) {
+      entry = { item, node: this.source.render(item), generation: this.generation }
+      entry.node.dataset.key = key
+      this.drawn.set(key, entry)
+      this.unmeasured.add(entry.node)
+    }
+    return entry.node
+  }
+
+  /** Adds the items from the drawn end to before `last` below the drawn ones; reads no layout. */
+  private appendWindow(last: number): void {
+    for (let i = this.drawnLast; i < last; i += 1) this.window.append(this.nodeOf(this.items[i], this.source.keyOf(this.items[i])))
+    this.drawnLast = last
+  }
+
   /** Puts the items from `first` to before `last` in the DOM, making the nodes missing; reads no layout. */
   private fillWindow(first: number, last: number): HTMLElement[] {
     const nodes: HTMLElement[] = []
     const keep = new Set<string>()
     for (let i = first; i < last; i += 1) {
-      const item = this.items[i]
-      const key = this.source.keyOf(item)
+      const key = this.source.keyOf(this.items[i])
       keep.add(key)
-      let entry = this.drawn.get(key)
-      if (!entry || entry.item !== item || entry.generation !== this.generation) {
-        entry = { item, node: this.source.render(item), generation: this.generation }
-        entry.node.dataset.key = key
-        this.drawn.set(key, entry)
-        this.unmeasured.add(entry.node)
-      }
-      nodes.push(entry.node)
+      nodes.push(this.nodeOf(this.items[i], key))
     }
     for (const [key, entry] of [...this.drawn]) {
       if (keep.has(key)) continue

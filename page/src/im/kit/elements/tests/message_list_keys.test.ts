@@ -55,4 +55,25 @@ describe('<message-list> from the keyboard and for screen readers', () => {
     await vi.waitFor(() => expect(list.querySelectorAll('[data-key]')).toHaveLength(5))
     expect(live.textContent).toBe('u2：are you there?')
   })
+
+  it('keeps exactly one tab stop, where the keyboard left it, as messages arrive', async () => {
+    // The messages of the tests before are in the history too.
+    const list = document.createElement('message-list')
+    document.body.append(list)
+    await kitCore.selectConversation({ conversationType: 1, targetId: 'u2' })
+    await vi.waitFor(() => expect(list.querySelector('[data-message-uid="h1"]')).not.toBeNull())
+    const stops = () => tabStops(list, '[data-key]').map((node) => node.dataset.messageUid)
+    const count = list.querySelectorAll('[data-key]').length
+    const newestBefore = list.querySelectorAll<HTMLElement>('[data-key]')[count - 1].dataset.messageUid
+    service.addMessage({ messageUId: 'k1', sentTime: 20_000, content: { content: 'first' } })
+    await vi.waitFor(() => expect(list.querySelectorAll('[data-key]')).toHaveLength(count + 1))
+    expect(stops()).toEqual([newestBefore])
+    const newest = list.querySelector<HTMLElement>('[data-message-uid="k1"]')!
+    newest.focus()
+    press(newest, 'Home')
+    expect(stops()).toEqual(['h1'])
+    service.addMessage({ messageUId: 'k2', sentTime: 21_000, content: { content: 'second' } })
+    await vi.waitFor(() => expect(list.querySelectorAll('[data-key]')).toHaveLength(count + 2))
+    expect(stops()).toEqual(['h1'])
+  })
 })
