@@ -31,6 +31,8 @@ export function useDesktopNotifications(): void {
   let isActive = false
 
   async function onReceived(message: Message): Promise<void> {
+    // The user is reading it: nothing to decide, and no stored setting to read on every message.
+    if (kitCore.isBeingRead(message)) return
     const userId = getUserId()
     if (!message.isCounted || userId === undefined || !kitCore.isListed(message)) return
     const settings = loadNotificationSettings(userId)
