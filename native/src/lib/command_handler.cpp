@@ -1,6 +1,8 @@
 #include "lib/command_handler.hpp"
 
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "lib/logger.hpp"
@@ -57,9 +59,20 @@ void run_command(std::string_view command, std::string_view args_json, reader re
 
 struct command_handler::impl {
   impl(logger& log_to, upload_staging& staging_from) : log(log_to), staging(staging_from) {}
+
+  // Made by the first command: until the user acts, the window has not set up the network
+  // libraries (TLS alone holds megabytes), and the login screen at rest needs none of them.
+  network::network_runtime& runtime() {
+    std::call_once(is_runtime_made, [this] { made_runtime.emplace(); });
+    return *made_runtime;
+  }
+
   logger& log;
   upload_staging& staging;
-  network::network_runtime runtime;
+
+ private:
+  std::once_flag is_runtime_made;
+  std::optional<network::network_runtime> made_runtime;
 };
 
 command_handler::command_handler(logger& log, upload_staging& staging)
@@ -70,13 +83,21 @@ command_handler::~command_handler() = default;
 bool command_handler::handle(std::string_view name, std::string_view args_json, command_call call) {
   const bool is_api_request = name == "api_request";
   if (!is_api_request && name != "login_api") return false;
+  network::network_runtime* runtime = nullptr;
+  try {
+    runtime = &impl_->runtime();
+  } catch (const std::exception& error) {
+    // The network libraries could not be set up: this call fails, the next one tries again.
+    call.reply({false, error.what()});
+    return true;
+  }
   // The task holds the log, the staging and the runtime, not the handler: it runs on the network
   // thread, which the runtime joins before either is gone, even while the handler is being
   // destroyed.
-  impl_->runtime.post([&log = impl_->log, &runtime = impl_->runtime, &staging = impl_->staging,
-                       is_api_request, args = std::string(args_json), call = std::move(call)] {
+  runtime->post([&log = impl_->log, runtime, &staging = impl_->staging, is_api_request,
+                 args = std::string(args_json), call = std::move(call)] {
     const command_reply& reply = call.reply;
-    const network::command_context context{log,     runtime,       settings::business_server_url,
+    const network::command_context context{log,     *runtime,      settings::business_server_url,
                                            staging, call.progress, call.cancelled};
     const std::string_view command = is_api_request ? "api_request" : "login_api";
     try {
