@@ -48,6 +48,11 @@ describe('composer: sending as a user does', () => {
   /** Real key presses into the input; X delivers them later than xdotool returns. */
   async function pressKeysInComposer(text: string): Promise<void> {
     const { x, y } = await pointAt('.message-input');
+    // Nothing may lie over the input where it is clicked (a closing dialog's overlay takes the click).
+    await waitUntil(
+      async () => app.session.execute<boolean>('return !!document.elementFromPoint(arguments[0], arguments[1])?.closest(".message-input");', Number(x), Number(y)),
+      'the input to be the topmost element where it is clicked',
+    );
     xdotool('mousemove', x, y, 'click', '1');
     xdotool('type', '--delay', '20', text);
   }
