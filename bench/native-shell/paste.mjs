@@ -7,6 +7,10 @@
 //   web process's main thread is busy (decoding, building the File) or frames are not drawn;
 // - bridge round trip: the longest of back-to-back calls through the bridge (5 ms apart); each
 //   passes through the shell's main loop, so it grows when that loop is busy.
+// The calls of the second way keep both main threads busy (about a tenth of each), so they run
+// in pastes of their own: each round pastes once without them, for the time and the frame gap,
+// and once with them, for the round trip (and the frame gap under that extra load). The page is
+// not polled meanwhile: it answers once the paste has arrived.
 // Each round gives its longest stall; the figures are the median and the largest over rounds.
 // Beside them, what the main threads of the shell and of the web process did in the same time:
 // how long they ran and how long they were ready but waited for a CPU (the kernel's schedstat),
@@ -95,19 +99,28 @@ const armPage = `
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
-    const probe = async () => {
-      for (;;) {
+    bench.probe = async () => {
+      bench.isProbeRunning = true;
+      while (bench.isProbing) {
         const start = performance.now();
         await window.__velmora.invoke('bench_probe', {}).catch(() => undefined);
         if (bench.armed) bench.roundTrip = Math.max(bench.roundTrip, performance.now() - start);
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
+      bench.isProbeRunning = false;
     };
-    probe();
     zone.focus();
   }
-  Object.assign(window.__pasteBench,
-    { arrivedAt: null, size: 0, events: 0, frameGap: 0, roundTrip: 0, armed: true });`;
+  const bench = window.__pasteBench;
+  Object.assign(bench,
+    { arrivedAt: null, size: 0, events: 0, frameGap: 0, roundTrip: 0, armed: true, isProbing: arguments[0] });
+  if (bench.isProbing && !bench.isProbeRunning) bench.probe();`;
+
+// Answers once the armed paste has arrived in the page.
+const pasteArrival = `
+  const done = arguments[0];
+  const check = () => (window.__pasteBench.arrivedAt !== null ? done() : setTimeout(check, 20));
+  check();`;
 
 // Shows the last pasted file as an image, from an object URL or a data URL, and reports the
 // time until it has loaded and the longest frame gap from the start until 300 ms after that.
@@ -159,66 +172,70 @@ try {
       `png:${image}`]);
     const bytes = statSync(image).size;
     const xclipTimes = [];
-    const pasteTimes = [];
-    const stalls = { frameGap: [], roundTrip: [], idleFrameGap: [], idleRoundTrip: [] };
-    const threadTimes = { paste: [], idle: [] };
+    // Per mode: without the bridge calls (`quiet`) and with them (`probed`).
+    const modes = Object.fromEntries(['quiet', 'probed'].map((mode) => [mode, {
+      pasteTimes: [], frameGap: [], roundTrip: [], idleFrameGap: [], idleRoundTrip: [],
+      threadTimes: { paste: [], idle: [] },
+    }]));
     for (let round = 0; round < rounds; round += 1) {
-      execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', image],
-        { env, stdio: 'ignore' });
-      await harness.waitUntil(offersPng, 'the clipboard to offer image/png');
+      for (const [mode, figures] of Object.entries(modes)) {
+        execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-i', image],
+          { env, stdio: 'ignore' });
+        await harness.waitUntil(offersPng, 'the clipboard to offer image/png');
 
-      const started = performance.now();
-      const read = spawnSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-o'],
-        { env, maxBuffer: 64 << 20 });
-      xclipTimes.push(performance.now() - started);
-      if (read.stdout.length !== bytes) throw new Error('xclip -o read a different image');
+        const started = performance.now();
+        const read = spawnSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-o'],
+          { env, maxBuffer: 64 << 20 });
+        xclipTimes.push(performance.now() - started);
+        if (read.stdout.length !== bytes) throw new Error('xclip -o read a different image');
 
-      await app.session.execute(armPage);
-      const idleStart = sampleThreads(threads);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      const idle = await app.session.execute('return window.__pasteBench;');
-      threadTimes.idle.push({ ...threadsSince(threads, idleStart), wall: 1000 });
-      stalls.idleFrameGap.push(idle.frameGap);
-      stalls.idleRoundTrip.push(idle.roundTrip);
+        const isProbed = mode === 'probed';
+        await app.session.execute(armPage, isProbed);
+        const idleStart = sampleThreads(threads);
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        const idle = await app.session.execute('return window.__pasteBench;');
+        figures.threadTimes.idle.push({ ...threadsSince(threads, idleStart), wall: 1000 });
+        figures.idleFrameGap.push(idle.frameGap);
+        figures.idleRoundTrip.push(idle.roundTrip);
 
-      await app.session.execute(armPage);
-      const pasteStart = sampleThreads(threads);
-      const pressed = Date.now();
-      xdotool('key', 'ctrl+v');
-      let bench;
-      await harness.waitUntil(async () => {
-        bench = await app.session.execute('return window.__pasteBench;');
-        return bench.arrivedAt !== null;
-      }, 'the pasted file in the page', 60_000);
-      // Let the page settle, so a stall after the event still counts.
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      bench = await app.session.execute('window.__pasteBench.armed = false; return window.__pasteBench;');
-      threadTimes.paste.push({ ...threadsSince(threads, pasteStart), wall: Date.now() - pressed });
-      if (bench.size !== bytes) throw new Error(`the page got ${bench.size} bytes, not ${bytes}`);
-      if (bench.events !== 1) throw new Error(`the page saw ${bench.events} paste events`);
-      pasteTimes.push(bench.arrivedAt - pressed);
-      stalls.frameGap.push(bench.frameGap);
-      stalls.roundTrip.push(bench.roundTrip);
+        await app.session.execute(armPage, isProbed);
+        const pasteStart = sampleThreads(threads);
+        const pressed = Date.now();
+        xdotool('key', 'ctrl+v');
+        await app.session.executeAsync(pasteArrival);
+        // Let the page settle, so a stall after the event still counts.
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const bench = await app.session.execute(
+          'const bench = window.__pasteBench; bench.armed = false; bench.isProbing = false; return bench;');
+        figures.threadTimes.paste.push({ ...threadsSince(threads, pasteStart), wall: Date.now() - pressed });
+        if (bench.size !== bytes) throw new Error(`the page got ${bench.size} bytes, not ${bytes}`);
+        if (bench.events !== 1) throw new Error(`the page saw ${bench.events} paste events`);
+        figures.pasteTimes.push(bench.arrivedAt - pressed);
+        figures.frameGap.push(bench.frameGap);
+        figures.roundTrip.push(bench.roundTrip);
+      }
     }
-    const paste = median(pasteTimes);
+    const { quiet, probed } = modes;
+    const paste = median(quiet.pasteTimes);
     const xclip = median(xclipTimes);
     console.log(`paste of a ${label} PNG (${bytes} bytes, median of ${rounds}): ` +
       `Ctrl+V to File ${paste} ms, xclip -o ${xclip.toFixed(1)} ms, ` +
-      `ratio ${(paste / xclip).toFixed(2)}, goal ${(2 * xclip + 16.7).toFixed(1)} ms (2x xclip -o + one frame)`);
+      `ratio ${(paste / xclip).toFixed(2)}, goal ${(2 * xclip + 16.7).toFixed(1)} ms (2x xclip -o + one frame); ` +
+      `with the bridge calls running ${median(probed.pasteTimes)} ms`);
     const stall = (values) =>
       `median ${median(values).toFixed(1)} ms, largest ${Math.max(...values).toFixed(1)} ms`;
-    console.log(`  longest main-thread stall per paste: frame gap ${stall(stalls.frameGap)}; ` +
-      `bridge round trip ${stall(stalls.roundTrip)}`);
-    console.log(`  the same for 1 s before each paste, idle: frame gap ${stall(stalls.idleFrameGap)}; ` +
-      `bridge round trip ${stall(stalls.idleRoundTrip)}`);
+    console.log(`  longest frame gap per paste: ${stall(quiet.frameGap)}; ` +
+      `1 s idle before each paste: ${stall(quiet.idleFrameGap)}`);
+    console.log(`  with the bridge calls running: bridge round trip ${stall(probed.roundTrip)}, ` +
+      `idle ${stall(probed.idleRoundTrip)}; frame gap ${stall(probed.frameGap)}, idle ${stall(probed.idleFrameGap)}`);
     const threadFigures = (samples) => ['shell', 'web'].map((name) =>
       `${name} ran ${median(samples.map((sample) => sample[name].ran)).toFixed(0)} ms, ` +
       `waited for a CPU ${median(samples.map((sample) => sample[name].waited)).toFixed(0)} ms`,
     ).join('; ');
-    console.log(`  main threads from the key press until 300 ms after the paste event ` +
-      `(median ${median(threadTimes.paste.map((sample) => sample.wall))} ms): ` +
-      `${threadFigures(threadTimes.paste)}`);
-    console.log(`  the same for 1 s idle: ${threadFigures(threadTimes.idle)}`);
+    console.log(`  main threads from the key press until 300 ms after the paste event, without the bridge calls ` +
+      `(median ${median(quiet.threadTimes.paste.map((sample) => sample.wall))} ms): ` +
+      `${threadFigures(quiet.threadTimes.paste)}`);
+    console.log(`  the same for 1 s idle: ${threadFigures(quiet.threadTimes.idle)}`);
 
     const previews = { objectUrl: { times: [], gaps: [] }, dataUrl: { times: [], gaps: [] } };
     for (let round = 0; round < rounds; round += 1) {
