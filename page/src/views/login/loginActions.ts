@@ -2,11 +2,11 @@
 // module loads with the first action, not before the screen is drawn: the request client and
 // the UI library's toast come with it.
 import { ElMessage } from 'element-plus'
-import type { Toast } from './loginForm'
+import type { ToastRequest } from './loginForm'
 
 export { signInByEmail, signInByPhone } from './credentialSignIn'
 
 /** A toast whose text keeps its line breaks (a server's reason may span lines). */
-export function showToast(toast: Partial<Toast> & Pick<Toast, 'message'>): void {
+export function showToast(toast: ToastRequest): void {
   ElMessage({ ...toast, customClass: 'multi-line-toast' })
 }

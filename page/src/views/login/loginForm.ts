@@ -16,6 +16,9 @@ export interface Toast {
   duration: number
 }
 
+/** A toast to show: what it leaves out takes the toast service's defaults. */
+export type ToastRequest = Partial<Toast> & Pick<Toast, 'message'>
+
 /** What a sign-in attempt leads to: the toast to show, and whether to open the main layout. */
 export interface SignInOutcome {
   isSignedIn: boolean
