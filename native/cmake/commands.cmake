@@ -1,6 +1,7 @@
 # The command bridge's native end and the two network commands (no GTK), their developer
 # tool, tests, fuzz target and benchmark client.
-find_package(CURL 7.85 REQUIRED)
+# libcurl's header only: the executable loads the library when the first command needs it.
+find_package(CURL 7.87 REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -26,6 +27,8 @@ add_library(velmora_commands STATIC
   ${VELMORA_INPUT_READING_SOURCES}
   ${_commands_dir}/src/lib/logger.cpp
   ${_commands_dir}/src/lib/command_handler.cpp
+  ${_commands_dir}/src/lib/posix/shared_library.cpp
+  ${_commands_dir}/src/network/curl_library.cpp
   ${_commands_dir}/src/network/http_transfer.cpp
   ${_commands_dir}/src/network/network_runtime.cpp
   ${_commands_dir}/src/network/command_steps.cpp
@@ -34,9 +37,9 @@ add_library(velmora_commands STATIC
   ${_commands_dir}/src/network/api_request.cpp
   ${_commands_dir}/src/network/login_api.cpp)
 target_include_directories(velmora_commands PUBLIC ${_commands_dir}/src ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(velmora_commands PUBLIC velmora_upload_staging CURL::libcurl
-                                              nlohmann_json::nlohmann_json Threads::Threads
-                                              velmora_common)
+target_include_directories(velmora_commands SYSTEM PUBLIC ${CURL_INCLUDE_DIRS})
+target_link_libraries(velmora_commands PUBLIC velmora_upload_staging nlohmann_json::nlohmann_json
+                                              Threads::Threads velmora_common ${CMAKE_DL_LIBS})
 velmora_set_warnings(velmora_commands)
 
 # Developer tool: one command through the same handler (built, not installed).
@@ -60,6 +63,7 @@ if(VELMORA_BUILD_TESTS)
     ${_commands_dir}/tests/commands/safe_forms_test.cpp
     ${_commands_dir}/tests/commands/log_masking_test.cpp
     ${_commands_dir}/tests/commands/concurrency_test.cpp
+    ${_commands_dir}/tests/commands/curl_loading_test.cpp
     ${_commands_dir}/tests/commands/logger_test.cpp
     ${_commands_dir}/tests/commands/invoke_tool_test.cpp
     ${_commands_dir}/tests/commands/child_process.cpp
@@ -68,9 +72,24 @@ if(VELMORA_BUILD_TESTS)
     ${_commands_dir}/tests/commands/reply_memory_test.cpp)
   target_link_libraries(velmora_commands_tests PRIVATE velmora_commands velmora_loopback_server
                                                        GTest::gtest_main)
+  # Two libraries the loader must turn down: too old, and new enough but lacking functions.
+  foreach(_fake old:7.50.0:0x073200 partial:7.88.1:0x075801)
+    string(REPLACE ":" ";" _fake ${_fake})
+    list(GET _fake 0 _kind)
+    list(GET _fake 1 _version)
+    list(GET _fake 2 _version_num)
+    add_library(velmora_fake_curl_${_kind} MODULE ${_commands_dir}/tests/commands/fake_curl.cpp)
+    target_include_directories(velmora_fake_curl_${_kind} SYSTEM PRIVATE ${CURL_INCLUDE_DIRS})
+    target_compile_definitions(velmora_fake_curl_${_kind} PRIVATE FAKE_CURL_VERSION="${_version}"
+                                                                  FAKE_CURL_VERSION_NUM=${_version_num})
+  endforeach()
   target_compile_definitions(velmora_commands_tests
-                             PRIVATE VELMORA_INVOKE_PATH="$<TARGET_FILE:velmora-invoke>")
-  add_dependencies(velmora_commands_tests velmora-invoke)
+                             PRIVATE VELMORA_INVOKE_PATH="$<TARGET_FILE:velmora-invoke>"
+                                     VELMORA_OLD_CURL_PATH="$<TARGET_FILE:velmora_fake_curl_old>"
+                                     VELMORA_PARTIAL_CURL_PATH="$<TARGET_FILE:velmora_fake_curl_partial>"
+                                     VELMORA_SYSTEM_CURL_PATH="$<TARGET_FILE:CURL::libcurl>")
+  add_dependencies(velmora_commands_tests velmora-invoke velmora_fake_curl_old
+                   velmora_fake_curl_partial)
   velmora_set_warnings(velmora_commands_tests)
   gtest_discover_tests(velmora_commands_tests TEST_PREFIX "native." DISCOVERY_TIMEOUT 30)
 

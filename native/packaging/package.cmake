@@ -21,8 +21,10 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/description.txt _description)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME velmora)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "desktop instant-messaging client\n${_description}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION net)
-# dpkg-shlibdeps finds the libraries; the script-message replies of the bridge need 2.40.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.40)")
+# dpkg-shlibdeps finds the linked libraries; the script-message replies of the bridge need 2.40.
+# libcurl is loaded by the first command, not linked, so shlibdeps cannot see it: named here,
+# at the oldest version the transfers accept.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.40), libcurl4 (>= 7.87.0)")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 # The interface is Chinese; without a CJK font its text shows as empty boxes.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-zenhei")

@@ -37,6 +37,11 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 dpkg -x "$dbgsym" "$root"
 
+echo "--> the package depends on the libcurl that the commands load"
+# Not linked, so dpkg-shlibdeps does not add it.
+dpkg-deb -f "$deb" Depends | grep -qE '(^|, )libcurl4 \(>= ' ||
+  fail "the package does not depend on libcurl4: $(dpkg-deb -f "$deb" Depends)"
+
 echo "--> the devstack stays out"
 if dpkg -c "$deb" | grep -q devstack; then fail "the user package contains the devstack"; fi
 

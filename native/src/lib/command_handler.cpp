@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "lib/logger.hpp"
@@ -58,12 +59,13 @@ void run_command(std::string_view command, std::string_view args_json, reader re
 }  // namespace
 
 struct command_handler::impl {
-  impl(logger& log_to, upload_staging& staging_from) : log(log_to), staging(staging_from) {}
+  impl(logger& log_to, upload_staging& staging_from, std::string curl_file_from)
+      : log(log_to), staging(staging_from), curl_file(std::move(curl_file_from)) {}
 
-  // Made by the first command: until the user acts, the window has not set up the network
-  // libraries (TLS alone holds megabytes), and the login screen at rest needs none of them.
+  // Made by the first command: until the user acts, the window has not loaded libcurl and its
+  // TLS libraries (megabytes of its own), and the login screen at rest needs none of them.
   network::network_runtime& runtime() {
-    std::call_once(is_runtime_made, [this] { made_runtime.emplace(); });
+    std::call_once(is_runtime_made, [this] { made_runtime.emplace(curl_file); });
     return *made_runtime;
   }
 
@@ -71,12 +73,16 @@ struct command_handler::impl {
   upload_staging& staging;
 
  private:
+  const std::string curl_file;
   std::once_flag is_runtime_made;
   std::optional<network::network_runtime> made_runtime;
 };
 
 command_handler::command_handler(logger& log, upload_staging& staging)
-    : impl_(std::make_unique<impl>(log, staging)) {}
+    : command_handler(log, staging, network::curl_library::system_file()) {}
+
+command_handler::command_handler(logger& log, upload_staging& staging, std::string curl_file)
+    : impl_(std::make_unique<impl>(log, staging, std::move(curl_file))) {}
 
 command_handler::~command_handler() = default;
 
@@ -87,7 +93,7 @@ bool command_handler::handle(std::string_view name, std::string_view args_json, 
   try {
     runtime = &impl_->runtime();
   } catch (const std::exception& error) {
-    // The network libraries could not be set up: this call fails, the next one tries again.
+    // libcurl is missing or of no use: this call fails with the reason, the next one tries again.
     call.reply({false, error.what()});
     return true;
   }

@@ -35,6 +35,8 @@ struct command_call {
 class command_handler {
  public:
   command_handler(logger& log, upload_staging& staging);
+  // Sends with the libcurl in `curl_file` instead of the system's (tests).
+  command_handler(logger& log, upload_staging& staging, std::string curl_file);
   ~command_handler();
   command_handler(const command_handler&) = delete;
   command_handler& operator=(const command_handler&) = delete;

@@ -88,7 +88,8 @@ void api_request(const ApiRequest& request, command_context context, reply_sink 
   }
   append_fixed_headers(outgoing.headers);
 
-  std::expected<std::string, std::string> url = url_with_params(request.url, request.params);
+  std::expected<std::string, std::string> url =
+      url_with_params(context.runtime.curl(), request.url, request.params);
   if (!url) {
     reply(sending_failure_reply(log, url.error()));
     return;

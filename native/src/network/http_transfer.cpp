@@ -75,16 +75,22 @@ std::string header_line(const header_field& field) {
 
 }  // namespace
 
-http_transfer::http_transfer(http_request request, http_completion on_done)
-    : request_(std::move(request)), on_done_(std::move(on_done)), easy_(curl_easy_init()) {}
+http_transfer::http_transfer(const curl_functions& curl, http_request request,
+                             http_completion on_done)
+    : curl_(curl),
+      request_(std::move(request)),
+      on_done_(std::move(on_done)),
+      easy_(curl.easy_init(), {curl.easy_cleanup}),
+      header_lines_(nullptr, {curl.slist_free_all}),
+      mime_(nullptr, {curl.mime_free}) {}
 
 http_transfer::~http_transfer() = default;
 
 std::expected<std::unique_ptr<http_transfer>, std::string> http_transfer::create(
-    http_request request, http_completion on_done) {
+    const curl_functions& curl, http_request request, http_completion on_done) {
   if (auto checked = check_request(request); !checked) return std::unexpected(checked.error());
   std::unique_ptr<http_transfer> transfer(
-      new http_transfer(std::move(request), std::move(on_done)));
+      new http_transfer(curl, std::move(request), std::move(on_done)));
   if (!transfer->easy_) return std::unexpected("could not create an HTTP client");
   if (auto configured = transfer->configure(); !configured)
     return std::unexpected(configured.error());
@@ -106,79 +112,79 @@ std::expected<void, std::string> http_transfer::configure() {
   }
   if (!has_header(request_.headers, "expect")) lines.emplace_back("Expect:");
   for (const std::string& line : lines) {
-    curl_slist* grown = curl_slist_append(header_lines_.get(), line.c_str());
+    curl_slist* grown = curl_.slist_append(header_lines_.get(), line.c_str());
     if (grown == nullptr) return std::unexpected("out of memory while building the request");
     header_lines_.release();
     header_lines_.reset(grown);
   }
 
-  bool is_ok = curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str()) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowed_protocols) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK;
+  bool is_ok = curl_.easy_setopt(easy, CURLOPT_URL, request_.url.c_str()) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowed_protocols) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects) == CURLE_OK;
   // Each call is its own client: no connection is shared with another call.
-  is_ok &= curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   // Abandoning a transfer (the window closed) must not wait for its name lookup to end:
   // without this, libcurl 7.88 joins the resolver thread when the handle is removed.
-  is_ok &= curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_lines_.get()) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text_.data()) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &http_transfer::on_header) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &http_transfer::on_body) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_HTTPHEADER, header_lines_.get()) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text_.data()) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &http_transfer::on_header) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &http_transfer::on_body) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
   is_ok &=
-      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &http_transfer::on_progress) == CURLE_OK;
-  is_ok &= curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
+      curl_.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &http_transfer::on_progress) == CURLE_OK;
+  is_ok &= curl_.easy_setopt(easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
 
   if (request_.method == "GET") {
-    is_ok &= curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    is_ok &= curl_.easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   } else if (request_.method == "POST") {
     // POST stays a method curl knows, so a 301/302/303 turns it into GET as browsers do.
-    is_ok &= curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
+    is_ok &= curl_.easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
   } else {
-    is_ok &= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request_.method.c_str()) == CURLE_OK;
+    is_ok &= curl_.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request_.method.c_str()) == CURLE_OK;
   }
   if (request_.form) {
     if (auto attached = attach_form(); !attached) return attached;
   } else if (request_.body || request_.method == "POST") {
     const char* body = request_.body ? request_.body->c_str() : "";
     const auto body_size = static_cast<curl_off_t>(request_.body ? request_.body->size() : 0);
-    is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body_size) == CURLE_OK;
-    is_ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body) == CURLE_OK;
+    is_ok &= curl_.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body_size) == CURLE_OK;
+    is_ok &= curl_.easy_setopt(easy, CURLOPT_POSTFIELDS, body) == CURLE_OK;
   }
   if (!is_ok) return std::unexpected("could not set up the HTTP client");
   return {};
 }
 
 std::expected<void, std::string> http_transfer::attach_form() {
-  mime_.reset(curl_mime_init(easy_.get()));
+  mime_.reset(curl_.mime_init(easy_.get()));
   if (!mime_) return std::unexpected("out of memory while building the form");
   for (const form_part& part : *request_.form) {
-    curl_mimepart* added = curl_mime_addpart(mime_.get());
-    if (added == nullptr || curl_mime_name(added, part.name.c_str()) != CURLE_OK) {
+    curl_mimepart* added = curl_.mime_addpart(mime_.get());
+    if (added == nullptr || curl_.mime_name(added, part.name.c_str()) != CURLE_OK) {
       return std::unexpected("out of memory while building the form");
     }
     if (const auto* text = std::get_if<std::string>(&part.value)) {
-      if (curl_mime_data(added, text->data(), text->size()) != CURLE_OK) {
+      if (curl_.mime_data(added, text->data(), text->size()) != CURLE_OK) {
         return std::unexpected("out of memory while building the form");
       }
       continue;
     }
     // Streamed from the staged file while the request goes out; never read whole.
     const auto& file = std::get<form_file>(part.value);
-    if (curl_mime_filedata(added, file.content.path().c_str()) != CURLE_OK ||
-        curl_mime_filename(added, file.filename.c_str()) != CURLE_OK ||
-        curl_mime_type(added, file.media_type.c_str()) != CURLE_OK) {
+    if (curl_.mime_filedata(added, file.content.path().c_str()) != CURLE_OK ||
+        curl_.mime_filename(added, file.filename.c_str()) != CURLE_OK ||
+        curl_.mime_type(added, file.media_type.c_str()) != CURLE_OK) {
       return std::unexpected("the staged file of field " + json_quoted(part.name) +
                              " cannot be read");
     }
   }
-  if (curl_easy_setopt(easy_.get(), CURLOPT_MIMEPOST, mime_.get()) != CURLE_OK) {
+  if (curl_.easy_setopt(easy_.get(), CURLOPT_MIMEPOST, mime_.get()) != CURLE_OK) {
     return std::unexpected("could not set up the HTTP client");
   }
   return {};
@@ -273,7 +279,7 @@ std::string http_transfer::failure_text(CURLcode code) const {
     return "response body larger than " + std::to_string(max_body_bytes) + " bytes";
   }
   if (error_text_[0] != '\0') return error_text_.data();
-  return curl_easy_strerror(code);
+  return curl_.easy_strerror(code);
 }
 
 void http_transfer::finish(CURLcode code) {

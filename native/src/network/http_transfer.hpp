@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/call_control.hpp"
+#include "network/curl_library.hpp"
 #include "network/log_format.hpp"
 #include "network/multipart_form.hpp"
 #include "network/progress_throttle.hpp"
@@ -58,9 +59,10 @@ class http_transfer {
   static constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
 
   // Checks the request (only http and https, no bytes that could break a header line) and
-  // sets the transfer up; the failure text is the sending failure to report.
-  static std::expected<std::unique_ptr<http_transfer>, std::string> create(http_request request,
-                                                                           http_completion on_done);
+  // sets the transfer up with `curl`, which must outlive it; the failure text is the sending
+  // failure to report.
+  static std::expected<std::unique_ptr<http_transfer>, std::string> create(
+      const curl_functions& curl, http_request request, http_completion on_done);
   ~http_transfer();
   http_transfer(const http_transfer&) = delete;
   http_transfer& operator=(const http_transfer&) = delete;
@@ -70,7 +72,7 @@ class http_transfer {
   void finish(CURLcode code);
 
  private:
-  http_transfer(http_request request, http_completion on_done);
+  http_transfer(const curl_functions& curl, http_request request, http_completion on_done);
   std::expected<void, std::string> configure();
   static std::size_t on_header(char* data, std::size_t size, std::size_t count,
                                void* self) noexcept;
@@ -83,21 +85,12 @@ class http_transfer {
   // curl's text for a failed transfer, or ours where we ended it.
   std::string failure_text(CURLcode code) const;
 
-  struct easy_deleter {
-    void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
-  };
-  struct list_deleter {
-    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
-  };
-  struct mime_deleter {
-    void operator()(curl_mime* mime) const noexcept { curl_mime_free(mime); }
-  };
-
+  const curl_functions& curl_;
   http_request request_;
   http_completion on_done_;
-  std::unique_ptr<CURL, easy_deleter> easy_;
-  std::unique_ptr<curl_slist, list_deleter> header_lines_;
-  std::unique_ptr<curl_mime, mime_deleter> mime_;
+  curl_owned<CURL> easy_;
+  curl_owned<curl_slist> header_lines_;
+  curl_owned<curl_mime> mime_;
   progress_throttle progress_;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
   http_response response_;

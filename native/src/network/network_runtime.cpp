@@ -6,32 +6,22 @@
 namespace velmora::network {
 namespace {
 
-// curl_global_init is reference counted; one pair per runtime keeps it balanced.
-struct curl_library {
-  curl_library() {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      throw std::runtime_error("curl could not be initialised");
-    }
-  }
-};
-
 // Upper bound on one wait; a post or a socket event ends it earlier.
 constexpr int poll_timeout_ms = 1000;
 
 }  // namespace
 
-network_runtime::network_runtime() {
-  static const curl_library library;
-  multi_.reset(curl_multi_init());
+network_runtime::network_runtime(const std::string& curl_file)
+    : curl_(curl_file), multi_(curl().multi_init(), {curl().multi_cleanup}) {
   if (!multi_) throw std::runtime_error("curl multi handle could not be created");
   thread_ = std::thread([this] { run(); });
 }
 
 network_runtime::~network_runtime() {
   is_stopping_ = true;
-  curl_multi_wakeup(multi_.get());
+  curl().multi_wakeup(multi_.get());
   thread_.join();
-  for (const auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_.get(), easy);
+  for (const auto& [easy, transfer] : transfers_) curl().multi_remove_handle(multi_.get(), easy);
 }
 
 void network_runtime::post(std::function<void()> task) {
@@ -39,18 +29,18 @@ void network_runtime::post(std::function<void()> task) {
     std::lock_guard lock(posted_mutex_);
     posted_.push_back(std::move(task));
   }
-  curl_multi_wakeup(multi_.get());
+  curl().multi_wakeup(multi_.get());
 }
 
 void network_runtime::send(http_request request, http_completion on_done) {
-  auto transfer = http_transfer::create(std::move(request), on_done);
+  auto transfer = http_transfer::create(curl(), std::move(request), on_done);
   if (!transfer) {
     on_done(std::unexpected(transfer.error()));
     return;
   }
   CURL* easy = (*transfer)->handle();
-  if (const CURLMcode added = curl_multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
-    on_done(std::unexpected(curl_multi_strerror(added)));
+  if (const CURLMcode added = curl().multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
+    on_done(std::unexpected(curl().multi_strerror(added)));
     return;
   }
   transfers_.emplace(easy, std::move(*transfer));
@@ -60,9 +50,9 @@ void network_runtime::run() {
   while (!is_stopping_) {
     run_posted_tasks();
     int running = 0;
-    curl_multi_perform(multi_.get(), &running);
+    curl().multi_perform(multi_.get(), &running);
     finish_done_transfers();
-    curl_multi_poll(multi_.get(), nullptr, 0, poll_timeout_ms, nullptr);
+    curl().multi_poll(multi_.get(), nullptr, 0, poll_timeout_ms, nullptr);
   }
 }
 
@@ -83,11 +73,11 @@ void network_runtime::run_posted_tasks() {
 
 void network_runtime::finish_done_transfers() {
   int messages_left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &messages_left)) {
+  while (CURLMsg* message = curl().multi_info_read(multi_.get(), &messages_left)) {
     if (message->msg != CURLMSG_DONE) continue;
     CURL* easy = message->easy_handle;
     const CURLcode code = message->data.result;
-    curl_multi_remove_handle(multi_.get(), easy);
+    curl().multi_remove_handle(multi_.get(), easy);
     const auto found = transfers_.find(easy);
     if (found == transfers_.end()) continue;
     std::unique_ptr<http_transfer> transfer = std::move(found->second);

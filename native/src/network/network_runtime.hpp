@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "network/curl_library.hpp"
 #include "network/http_transfer.hpp"
 
 namespace velmora::network {
@@ -18,7 +20,9 @@ namespace velmora::network {
 // answers holds only its own transfer. Tasks and completions run on that thread.
 class network_runtime {
  public:
-  network_runtime();
+  // Loads `curl_file` (the system's libcurl unless a test names another); throws
+  // std::runtime_error saying why when it cannot be used.
+  explicit network_runtime(const std::string& curl_file = curl_library::system_file());
   // Stops the thread; transfers still in flight are abandoned without a completion.
   ~network_runtime();
   network_runtime(const network_runtime&) = delete;
@@ -33,16 +37,16 @@ class network_runtime {
   // the transfer ends.
   void send(http_request request, http_completion on_done);
 
+  // Thread: any. The loaded libcurl, for whatever the commands make with it.
+  const curl_functions& curl() const noexcept { return curl_.functions(); }
+
  private:
   void run();
   void run_posted_tasks();
   void finish_done_transfers();
 
-  struct multi_deleter {
-    void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
-  };
-
-  std::unique_ptr<CURLM, multi_deleter> multi_;
+  curl_library curl_;  // first made, last gone: everything below calls into it
+  curl_owned<CURLM, CURLMcode> multi_;
   std::map<CURL*, std::unique_ptr<http_transfer>> transfers_;  // network thread only
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;

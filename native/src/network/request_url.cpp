@@ -1,17 +1,11 @@
 #include "network/request_url.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
 namespace velmora::network {
 namespace {
-
-struct url_deleter {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
 
 void append_percent_escape(std::string& out, unsigned char byte) {
   static constexpr char hex[] = "0123456789ABCDEF";
@@ -54,16 +48,17 @@ std::string form_encode(std::string_view text) {
   return encoded;
 }
 
-std::expected<std::string, std::string> url_with_params(std::string_view url,
+std::expected<std::string, std::string> url_with_params(const curl_functions& curl,
+                                                        std::string_view url,
                                                         const string_map& params) {
   // curl's parser checks the URL (absolute, scheme included); the pairs are then added to the
   // text itself, because curl_url_get would rewrite the escapes of the page's URL and ours.
-  const std::unique_ptr<CURLU, url_deleter> parsed(curl_url());
+  const curl_owned<CURLU> parsed(curl.url(), {curl.url_cleanup});
   if (!parsed) return std::unexpected("out of memory while parsing the URL");
   const std::string url_text = escape_url_text(url);
-  if (const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url_text.c_str(), 0);
+  if (const CURLUcode code = curl.url_set(parsed.get(), CURLUPART_URL, url_text.c_str(), 0);
       code != CURLUE_OK) {
-    return std::unexpected(std::string("invalid URL: ") + curl_url_strerror(code));
+    return std::unexpected(std::string("invalid URL: ") + curl.url_strerror(code));
   }
   if (params.empty()) return url_text;
   const std::size_t fragment_start = std::min(url_text.find('#'), url_text.size());
