@@ -3,6 +3,15 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+# GTK's link flags export every symbol of an executable, for GtkBuilder's signal lookup, which
+# nothing here uses: hundreds of names that each start of velmora would map privately for nothing.
+foreach(_gtk_target PkgConfig::GTK3 PkgConfig::WEBKITGTK)
+  get_target_property(_link_options ${_gtk_target} INTERFACE_LINK_OPTIONS)
+  if(_link_options)
+    list(REMOVE_ITEM _link_options "-Wl,--export-dynamic")
+    set_target_properties(${_gtk_target} PROPERTIES INTERFACE_LINK_OPTIONS "${_link_options}")
+  endif()
+endforeach()
 find_package(nlohmann_json 3.11 REQUIRED)
 
 set(VELMORA_PAGE_DIST_DIR "" CACHE PATH
