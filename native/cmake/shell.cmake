@@ -89,7 +89,9 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/clipboard_paste.cpp
   ${_shell_dir}/src/shell/linux/x11_clipboard.cpp
   ${_shell_dir}/src/shell/linux/clipboard_offer.cpp
-  ${_shell_dir}/src/shell/linux/content_reply.cpp
+  ${_shell_dir}/src/shell/linux/sealed_memory.cpp
+  ${_shell_dir}/src/shell/linux/pasted_image_handoff.cpp
+  ${_shell_dir}/src/shell/linux/web_extension.cpp
   ${_shell_dir}/src/shell/linux/screenshot_portal.cpp
   ${_shell_dir}/src/shell/linux/upload_scheme.cpp
   ${_shell_dir}/src/shell/linux/automation.cpp
@@ -99,7 +101,6 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/saved_downloads.cpp
   ${_shell_dir}/src/shell/desktop_attention.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
-  ${_shell_dir}/src/shell/streamed_content.cpp
   ${_shell_dir}/src/shell/pasted_image.cpp
   ${_shell_dir}/src/shell/paste_route.cpp
   ${_shell_dir}/src/shell/upload_route.cpp)
@@ -107,6 +108,27 @@ target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY
 target_link_libraries(velmora_shell PUBLIC velmora_assets velmora_upload_staging PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK PkgConfig::XCB
                                                                   nlohmann_json::nlohmann_json velmora_common)
 velmora_set_warnings(velmora_shell)
+
+# The web extension that WebKit loads into the window's web process: it hands pasted images to
+# the page from shared memory. A folder of its own beside the executable (WebKit loads every
+# library in it); installed under the library folder, which the shell finds relative to its own.
+include(GNUInstallDirs)
+set(VELMORA_WEB_EXTENSION_FILE libvelmora-web-extension.so)
+set(VELMORA_INSTALLED_WEB_EXTENSION_DIR ${CMAKE_INSTALL_LIBDIR}/velmora/web-extensions)
+file(RELATIVE_PATH _installed_extension_folder ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${VELMORA_INSTALLED_WEB_EXTENSION_DIR})
+pkg_check_modules(WEBKITGTK_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(velmora_web_extension MODULE ${_shell_dir}/src/web_extension/paste_receiver.cpp)
+target_include_directories(velmora_web_extension PRIVATE ${_shell_dir}/src)
+target_link_libraries(velmora_web_extension PRIVATE PkgConfig::WEBKITGTK_EXTENSION)
+set_target_properties(velmora_web_extension PROPERTIES
+  OUTPUT_NAME velmora-web-extension
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/web-extensions
+  CXX_VISIBILITY_PRESET hidden)
+velmora_set_warnings(velmora_web_extension)
+target_compile_definitions(velmora_shell PRIVATE
+  VELMORA_WEB_EXTENSION_FILE="${VELMORA_WEB_EXTENSION_FILE}"
+  VELMORA_INSTALLED_WEB_EXTENSION_FOLDER="${_installed_extension_folder}")
 
 add_library(velmora_host STATIC ${_shell_dir}/src/lib/run.cpp ${_shell_dir}/src/lib/app_context.cpp
                                 ${_shell_dir}/src/lib/large_stack_thread.cpp)
@@ -116,6 +138,8 @@ velmora_set_warnings(velmora_host)
 
 add_executable(velmora ${_shell_dir}/src/main.cpp)
 target_link_libraries(velmora PRIVATE velmora_host)
+# Pasted images reach the page only through the extension: built with the executable.
+add_dependencies(velmora velmora_web_extension)
 velmora_set_warnings(velmora)
 
 if(VELMORA_BUILD_TESTS)
@@ -123,7 +147,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/assets_test.cpp
     ${_shell_dir}/tests/shell/embedded_assets_test.cpp
     ${_shell_dir}/tests/shell/transfer_store_test.cpp
-    ${_shell_dir}/tests/shell/streamed_content_test.cpp
+    ${_shell_dir}/tests/shell/pasted_image_gate_test.cpp
     ${_shell_dir}/tests/shell/pasted_image_test.cpp
     ${_shell_dir}/tests/shell/paste_route_test.cpp
     ${_shell_dir}/tests/shell/upload_route_test.cpp

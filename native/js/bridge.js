@@ -10,7 +10,7 @@
 // window.__velmora.clipboardOffersImage() -> boolean: whether a paste would give an image.
 // window.__velmora.clipboardPasteRoute() -> 'image' | 'text' | 'webkit': who would paste now.
 // window.__velmoraShell.deliverDrop(drop): called by the shell with files dropped on the window.
-// window.__velmoraShell.deliverPaste(files): called by the shell with the clipboard's image.
+// Pasted images come through the velmora web extension (see receivePastedImage), not a call.
 // window.__velmoraShell.deliverPastedText(text): called by the shell with clipboard text that
 // WebKit's own paste cannot read.
 // window.__velmoraShell.setClipboardOffer(route): called by the shell when a page has loaded and
@@ -151,65 +151,14 @@
     }
   }
 
-  // Natively where WebKit can.
-  function bytesOfBase64(text) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  }
-
-  // The content of a file held in the shell's memory (such as a pasted image, which may still
-  // be arriving from the clipboard owner), asked of the shell a slice at a time: a fetch would
-  // stream it in 8 KiB pieces, each through both main loops. The first slices are asked before
-  // anything else happens (the link gives the slice size), then a few at a time (each answer is
-  // a step of both main loops, and a burst of them would stall the window); a slice shorter
-  // than the slice size is the last. Each slice becomes a Blob as it comes, so the File at the
-  // end only joins them: decoding one large buffer at the end stalled the page.
-  const slicesInFlight = 3;
-  async function inlineContentOf(link) {
-    const { sliceSize } = link;
-    if (!Number.isSafeInteger(sliceSize) || sliceSize <= 0) {
-      throw new Error(`cannot read ${link.name}`);
-    }
-    const parts = [];
-    let nextIndex = 0;
-    let lastIndex = Infinity;
-    const readSlices = async () => {
-      try {
-        while (nextIndex <= lastIndex) {
-          const index = nextIndex;
-          nextIndex += 1;
-          const argument = JSON.stringify({ url: link.url, offset: index * sliceSize });
-          const text = await ask({ token, shellRequest: 'transfer-content', argument });
-          const bytes = bytesOfBase64(text);
-          if (bytes.length > sliceSize) throw new Error(`cannot read ${link.name}`);
-          if (bytes.length < sliceSize) lastIndex = Math.min(lastIndex, index);
-          if (index <= lastIndex) parts[index] = new Blob([bytes]);
-        }
-      } catch (error) {
-        // The other readers stop asking too.
-        lastIndex = -1;
-        throw error;
-      }
-    };
-    await Promise.all(Array.from({ length: slicesInFlight }, readSlices));
-    return parts.slice(0, lastIndex + 1);
-  }
-
-  // links: [{ url, name, type, size, inline }] served by the shell on this origin. The parts
-  // of each file's content.
-  async function contentOf(link) {
-    if (link.inline) return inlineContentOf(link);
-    const response = await fetch(link.url);
-    if (!response.ok) throw new Error(`cannot read ${link.name}`);
-    return [await response.blob()];
-  }
-
+  // links: [{ url, name, type, size }] served by the shell on this origin.
   async function filesFrom(links) {
     return Promise.all(
-      links.map(async (link) => new File(await contentOf(link), link.name, { type: link.type })),
+      links.map(async (link) => {
+        const response = await fetch(link.url);
+        if (!response.ok) throw new Error(`cannot read ${link.name}`);
+        return new File([await response.blob()], link.name, { type: link.type });
+      }),
     );
   }
 
@@ -250,11 +199,30 @@
     );
   }
 
-  // The shell hands the clipboard's image over here, for the focused element.
-  async function deliverPaste(links) {
-    const files = await filesFrom(links);
-    dispatchPaste(document.activeElement ?? document.body, transferOf(files));
+  // The clipboard's image, from the shell through the velmora web extension in the web
+  // process, in parts: each `part` is a Uint8Array read from memory the shell filled, so the
+  // bytes crossed no message and no string. Each part becomes a Blob as it comes and the File
+  // joins them. A null part ends a paste that failed: its parts are dropped and no paste event
+  // comes. Only this script holds the receiver: the extension's registration function is taken
+  // off the window before any page script runs, and it checks the token.
+  const arrivingPastes = new Map();
+  function receivePastedImage(pasteId, part, name, type, isLast) {
+    const parts = arrivingPastes.get(pasteId) ?? [];
+    arrivingPastes.delete(pasteId);
+    if (part === null) return;
+    parts.push(new Blob([part]));
+    if (!isLast) {
+      arrivingPastes.set(pasteId, parts);
+      return;
+    }
+    const file = new File(parts, name, { type });
+    dispatchPaste(document.activeElement ?? document.body, transferOf([file]));
   }
+  const registerPasteReceiver = window.__velmoraRegisterPasteReceiver;
+  delete window.__velmoraRegisterPasteReceiver;
+  const isReceiving =
+    typeof registerPasteReceiver === 'function' && registerPasteReceiver(token, receivePastedImage);
+  if (!isReceiving) console.debug('paste: no web extension; pasted images cannot arrive');
 
   // The shell hands text over here that WebKit's own paste cannot read. As with WebKit's paste,
   // the page sees a paste event first; unless a handler cancels it, the text is inserted where
@@ -392,7 +360,6 @@
     '__velmoraShell',
     fixed({
       deliverDrop,
-      deliverPaste,
       deliverPastedText,
       deliverProgress,
       deliverNotificationActivation,

@@ -6,17 +6,13 @@
 // What bridge.js may ask of the shell itself, beside the product commands.
 namespace velmora::shell::shell_requests {
 
-// The user asked to paste an image (the paste keys, which the page saw and did not cancel):
-// the shell hands the clipboard's image to the page as one paste event, or runs WebKit's own
+// The user asked to paste (the paste keys, which the page saw and did not cancel): the shell
+// hands the clipboard's image or text to the page as one paste event, or runs WebKit's own
 // paste when there is none after all. Answered with null at once.
 inline constexpr std::string_view paste = "paste";
 // A screenshot the user takes through the desktop; answered with the page's description of
 // the file (see describe_links) or null.
 inline constexpr std::string_view screenshot = "screenshot";
-// A slice of the content of a file held in memory (described as "inline"): the argument is
-// JSON {url, offset}; answered with up to transfer_slice_size bytes from there, as base64.
-inline constexpr std::string_view transfer_content = "transfer-content";
-inline constexpr std::size_t transfer_slice_size = 512 * 1024;
 
 // The page's attention calls (see desktop_attention.hpp); each is answered with null at once.
 // Argument: JSON {tag, title, body}.

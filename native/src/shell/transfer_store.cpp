@@ -5,7 +5,6 @@
 
 #include "lib/unguessable_token.hpp"
 #include "shell/private_origin.hpp"
-#include "shell/shell_requests.hpp"
 
 namespace velmora::shell {
 
@@ -41,13 +40,10 @@ const transfer_file* transfer_store::find(std::string_view url_path) const {
 std::string describe_links(const std::vector<transfer_link>& links) {
   auto files = nlohmann::json::array();
   for (const auto& link : links) {
-    const bool is_inline = !std::holds_alternative<std::filesystem::path>(link.file->content);
-    auto& file = files.emplace_back(nlohmann::json{{"url", link.url_path},
-                                                   {"name", link.file->name},
-                                                   {"type", link.file->media_type},
-                                                   {"size", link.file->size},
-                                                   {"inline", is_inline}});
-    if (is_inline) file["sliceSize"] = shell_requests::transfer_slice_size;
+    files.push_back(nlohmann::json{{"url", link.url_path},
+                                   {"name", link.file->name},
+                                   {"type", link.file->media_type},
+                                   {"size", link.file->size}});
   }
   return files.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }

@@ -4,27 +4,19 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
-
-#include "shell/streamed_content.hpp"
 
 namespace velmora::shell {
 
-// A file that the system handed to the window (a drop or a pasted image), before the page
-// turns it into a File object.
+// A file on disk that the system handed to the window (a drop or a screenshot), before the page
+// fetches it and turns it into a File object.
 struct transfer_file {
   std::string name;
   std::string media_type;
-  // For a file still arriving, the size its sender announced, which it need not keep to.
   std::uint64_t size = 0;
-  // On disk (dropped files, read when the page fetches them) or in memory (pasted images,
-  // shared with the responses that serve them rather than copied, and handed on while they
-  // still arrive).
-  std::variant<std::filesystem::path, std::shared_ptr<const streamed_content>> content;
+  std::filesystem::path path;
 };
 
 // What the page needs to build the File object: where to fetch it and its attributes.
@@ -55,10 +47,8 @@ class transfer_store {
 };
 
 // What the page needs to fetch each linked file and rebuild it as a File: a JSON array of
-// {url, name, type, size, inline, sliceSize}; the content of an inline file (held in memory,
-// perhaps still arriving) is asked of the shell in slices of sliceSize bytes rather than
-// fetched, until a slice shorter than that ends it. ASCII only (bad UTF-8 in a name is
-// replaced), so the text is also a valid JavaScript literal.
+// {url, name, type, size}. ASCII only (bad UTF-8 in a name is replaced), so the text is also a
+// valid JavaScript literal.
 std::string describe_links(const std::vector<transfer_link>& links);
 
 }  // namespace velmora::shell

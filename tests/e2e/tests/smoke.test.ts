@@ -148,6 +148,11 @@ describe('velmora smoke', () => {
          .postMessage({ name: 'api_request', args: '{}' }).then(done);`,
     );
     expect(forged.ok).toBe(false);
+    // Nor can a page script take or make up pasted images: the web extension's registration
+    // function was bridge.js's, which took it off the window before any page script ran.
+    expect(await app.session.execute("return '__velmoraRegisterPasteReceiver' in window;")).toBe(
+      false,
+    );
   });
 
   it('stays on its own origin when the page tries to leave it', async () => {

@@ -58,17 +58,7 @@ void finish_with_content(WebKitURISchemeRequest* request, std::shared_ptr<const 
 }
 
 void serve_transfer(WebKitURISchemeRequest* request, const transfer_file& file) {
-  if (const auto* content = std::get_if<std::shared_ptr<const streamed_content>>(&file.content)) {
-    // bridge.js reads such a file in slices while it arrives; served whole once it has.
-    if (const std::string* bytes = (*content)->finished_bytes()) {
-      finish_with_content(request, *content, *bytes, file.media_type);
-    } else {
-      finish_not_found(request);
-    }
-    return;
-  }
-  const auto& path = std::get<std::filesystem::path>(file.content);
-  GFile* source = g_file_new_for_path(path.c_str());
+  GFile* source = g_file_new_for_path(file.path.c_str());
   GError* error = nullptr;
   GFileInputStream* stream = g_file_read(source, nullptr, &error);
   g_object_unref(source);

@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "shell/linux/clipboard_targets.hpp"
-#include "shell/linux/main_thread.hpp"
 #include "shell/linux/x11_clipboard.hpp"
 #include "shell/pasted_image.hpp"
 
@@ -52,14 +52,16 @@ void finish(std::unique_ptr<clipboard_read> read, shell_paste pasted) noexcept {
   deliver_and_finish(read->handlers, std::move(pasted));
 }
 
-transfer_file as_transfer_file(const pasted_image_format& format,
-                               std::shared_ptr<const streamed_content> content, std::size_t size) {
-  return {format.file_name, format.media_type, size, std::move(content)};
-}
-
-transfer_file as_transfer_file(const pasted_image_format& format, std::string bytes) {
-  const auto size = bytes.size();
-  return as_transfer_file(format, streamed_content::whole(std::move(bytes)), size);
+// The image in sealed memory for the page; monostate (WebKit's own paste) when the system
+// refuses the memory.
+shell_paste as_pasted_image(const pasted_image_format& format, std::string_view bytes) {
+  auto memory = sealed_memory::holding(bytes);
+  if (!memory) {
+    g_warning("holding the pasted image failed: %s", memory.error().c_str());
+    return std::monostate();
+  }
+  return pasted_image{format.file_name, format.media_type,
+                      std::make_shared<const sealed_memory>(std::move(*memory))};
 }
 
 // Worker thread: decode whatever gdk-pixbuf can read and encode it as PNG.
@@ -104,8 +106,8 @@ void on_converted(GObject*, GAsyncResult* result, gpointer) noexcept {
     finish(std::move(read), std::monostate());
     return;
   }
-  auto file = as_transfer_file(read->format, std::move(*job->png));
-  finish(std::move(read), std::move(file));
+  auto image = as_pasted_image(read->format, *job->png);
+  finish(std::move(read), std::move(image));
 }
 
 void convert_in_background(std::unique_ptr<clipboard_read> read, std::string bytes) {
@@ -125,14 +127,14 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer pending) noexce
       finish(std::move(read), std::monostate());
       return;
     }
-    const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
-    std::string content(bytes, static_cast<std::size_t>(length));
+    const std::string_view content(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
+                                   static_cast<std::size_t>(length));
     if (read->format.needs_png_conversion) {
-      convert_in_background(std::move(read), std::move(content));
+      convert_in_background(std::move(read), std::string(content));
       return;
     }
-    auto file = as_transfer_file(read->format, std::move(content));
-    finish(std::move(read), std::move(file));
+    auto image = as_pasted_image(read->format, content);
+    finish(std::move(read), std::move(image));
   } catch (const std::exception& error) {
     g_warning("reading the clipboard image failed: %s", error.what());
     if (read) finish(std::move(read), std::monostate());
@@ -159,24 +161,20 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer pe
 
 // On X the whole read runs on a worker thread with its own connection: GTK would receive each
 // increment of a large image on the main loop, a round trip per 256 KiB piece, and the window
-// would stall meanwhile. The main thread only hands the image on as soon as its transfer has
-// begun (so the page's reading overlaps the transfer), or takes the finished file or text.
+// would stall meanwhile. The image is put into sealed memory there too; the main thread only
+// hands it on.
 struct x11_read {
   clipboard_paste_handlers handlers;
   std::string display_name;
-  shell_paste pasted;
   // Set on the worker thread; read on the main thread once the worker has ended.
-  bool is_delivered = false;
+  shell_paste pasted;
 };
 
-// Worker thread: what the page gets from what the owner served, once the read has ended.
+// Worker thread: what the page gets from what the owner served.
 shell_paste for_the_page(clipboard_paste served) {
   if (auto* image = std::get_if<clipboard_image>(&served)) {
-    const std::string& bytes = *image->content->finished_bytes();
-    if (!image->format.needs_png_conversion) {
-      return as_transfer_file(image->format, image->content, bytes.size());
-    }
-    if (auto png = convert_to_png(bytes)) return as_transfer_file(image->format, std::move(*png));
+    if (!image->format.needs_png_conversion) return as_pasted_image(image->format, image->bytes);
+    if (auto png = convert_to_png(image->bytes)) return as_pasted_image(image->format, *png);
     return std::monostate();
   }
   if (auto* text = std::get_if<clipboard_text>(&served)) {
@@ -189,28 +187,15 @@ shell_paste for_the_page(clipboard_paste served) {
   return std::monostate();
 }
 
-// Worker thread: an image the page can show as it is goes to the page while it arrives. The
-// main loop runs posted work in order, so this comes before the read's end.
-void deliver_while_arriving(x11_read& job, const clipboard_image& image) {
-  if (image.format.needs_png_conversion) return;
-  job.is_delivered = true;
-  post_to_main([handlers = job.handlers,
-                file = as_transfer_file(image.format, image.content, image.announced_size)] {
-    deliver(handlers, file);
-  });
-}
-
 void run_x11_read(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
   auto* job = static_cast<x11_read*>(data);
   try {
-    auto read = read_x11_clipboard_paste(job->display_name, [job](const clipboard_image& image) {
-      deliver_while_arriving(*job, image);
-    });
+    auto read = read_x11_clipboard_paste(job->display_name);
     if (!read) {
       g_warning("reading the clipboard failed: %s", read.error().c_str());
       return;
     }
-    if (!job->is_delivered) job->pasted = for_the_page(std::move(*read));
+    job->pasted = for_the_page(std::move(*read));
   } catch (const std::exception& error) {
     g_warning("reading the clipboard failed: %s", error.what());
   }
@@ -218,8 +203,7 @@ void run_x11_read(GTask*, gpointer, gpointer data, GCancellable*) noexcept {
 
 void on_x11_read(GObject*, GAsyncResult* result, gpointer) noexcept {
   auto* job = static_cast<x11_read*>(g_task_get_task_data(G_TASK(result)));
-  if (!job->is_delivered) deliver(job->handlers, std::move(job->pasted));
-  end_read(job->handlers);
+  deliver_and_finish(job->handlers, std::move(job->pasted));
 }
 
 void read_on_x11_worker(const char* display_name, clipboard_paste_handlers handlers) {

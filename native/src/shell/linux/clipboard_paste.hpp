@@ -4,20 +4,19 @@
 #include <string>
 #include <variant>
 
-#include "shell/transfer_store.hpp"
+#include "shell/linux/pasted_image_handoff.hpp"
 
 namespace velmora::shell::gtk {
 
-// What a paste gives the page: the clipboard's image as a file, text that WebKit cannot read
-// itself (UTF-8, checked), or monostate when WebKit's own paste should run (nothing the shell
-// takes, or the owner stopped answering).
-using shell_paste = std::variant<std::monostate, transfer_file, std::string>;
+// What a paste gives the page: the clipboard's image, text that WebKit cannot read itself
+// (UTF-8, checked), or monostate when WebKit's own paste should run (nothing the shell takes,
+// the owner stopped answering, or the image could not be held).
+using shell_paste = std::variant<std::monostate, pasted_image, std::string>;
 
 struct clipboard_paste_handlers {
-  // Runs once, as soon as the page can have what the paste gives: on X an image as soon as its
-  // transfer has begun, its content arriving meanwhile (and failing if the read does).
+  // Runs once the clipboard read has ended, with what it gives the page.
   std::function<void(shell_paste pasted)> deliver;
-  // Runs once the clipboard read has ended, after `deliver`.
+  // Runs after `deliver`.
   std::function<void()> finished;
 };
 
@@ -25,7 +24,7 @@ struct clipboard_paste_handlers {
 // owner's formats are asked first, then the chosen one is transferred. On X the whole read runs
 // on a worker thread over a connection of its own; elsewhere GTK transfers an image
 // asynchronously on the main loop. Image formats a webview cannot show are re-encoded to PNG on
-// a worker thread (and handed over once converted). The handlers run on the main thread.
+// a worker thread. The handlers run on the main thread.
 void read_clipboard_paste(clipboard_paste_handlers handlers);
 
 }  // namespace velmora::shell::gtk

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,7 +15,7 @@
 
 #include "shell/linux/clipboard_offer.hpp"
 #include "shell/linux/clipboard_paste.hpp"
-#include "shell/linux/content_reply.hpp"
+#include "shell/linux/pasted_image_handoff.hpp"
 #include "shell/linux/screenshot_portal.hpp"
 #include "shell/shell_requests.hpp"
 
@@ -27,6 +28,8 @@ struct transfer_context {
   clipboard_offer clipboard;
   // Pastes asked for and not yet handled, the one running included.
   int queued_pastes = 0;
+  // The id of the latest image handed to the page.
+  std::uint64_t last_paste_id = 0;
 };
 
 std::optional<transfer_file> describe_local_file(const char* uri) {
@@ -95,34 +98,10 @@ void reply_with_file(transfer_store& store, std::optional<transfer_file> file,
   reply({true, describe_links(store.add(std::move(files)))});
 }
 
-// A slice of a file held in memory, which the page names as JSON {url, offset}.
-void reply_with_content(const transfer_store& store, std::string_view argument, call_reply reply) {
-  const auto slice = nlohmann::json::parse(argument, nullptr, false);
-  const bool is_well_formed = slice.is_object() && slice.contains("url") &&
-                              slice["url"].is_string() && slice.contains("offset") &&
-                              slice["offset"].is_number_unsigned();
-  const transfer_file* file =
-      is_well_formed ? store.find(slice["url"].get_ref<const std::string&>()) : nullptr;
-  const auto* content = file != nullptr
-                            ? std::get_if<std::shared_ptr<const streamed_content>>(&file->content)
-                            : nullptr;
-  if (content == nullptr) {
-    reply({false, "no such file"});
-    return;
-  }
-  reply_with_base64(*content, slice["offset"].get<std::size_t>(),
-                    shell_requests::transfer_slice_size, std::move(reply));
-}
-
-void deliver_paste(const transfer_context& target, shell_paste pasted) {
+void deliver_paste(transfer_context& target, shell_paste pasted) {
   WebKitWebView* view = target.bridge->view();
-  if (auto* image = std::get_if<transfer_file>(&pasted)) {
-    std::vector<transfer_file> files;
-    files.push_back(std::move(*image));
-    const auto links = target.store->add(std::move(files));
-    script_bridge::run_in_page(view,
-                               "window.__velmoraShell && window.__velmoraShell.deliverPaste(" +
-                                   describe_links(links) + ");");
+  if (const auto* image = std::get_if<pasted_image>(&pasted)) {
+    hand_over_pasted_image(view, ++target.last_paste_id, *image);
   } else if (const auto* text = std::get_if<std::string>(&pasted)) {
     // ASCII JSON: also a valid JavaScript string literal.
     script_bridge::run_in_page(view,
@@ -162,10 +141,8 @@ void paste_clipboard(transfer_context* target) {
 }
 
 // Requests that bridge.js makes of the shell for the page: a paste the user asked for with the
-// keys, a screenshot taken through the desktop, and
-// the content of a file held in memory.
-void on_shell_request(transfer_context* target, std::string_view kind, std::string_view argument,
-                      call_reply reply) {
+// keys, and a screenshot taken through the desktop.
+void on_shell_request(transfer_context* target, std::string_view kind, call_reply reply) {
   if (kind == shell_requests::paste) {
     paste_clipboard(target);
     reply({true, "null"});
@@ -174,8 +151,6 @@ void on_shell_request(transfer_context* target, std::string_view kind, std::stri
                     [store = target->store, reply](std::optional<transfer_file> file) {
                       reply_with_file(*store, std::move(file), reply);
                     });
-  } else if (kind == shell_requests::transfer_content) {
-    reply_with_content(*target->store, argument, std::move(reply));
   } else {
     reply({false, "unknown shell request"});
   }
@@ -271,12 +246,10 @@ void install_file_transfer(WebKitWebView* view, script_bridge& bridge, transfer_
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), context);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), context);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), context);
-  const auto handler = [context](std::string_view kind, std::string_view argument,
-                                 call_reply reply) {
-    on_shell_request(context, kind, argument, std::move(reply));
+  const auto handler = [context](std::string_view kind, std::string_view, call_reply reply) {
+    on_shell_request(context, kind, std::move(reply));
   };
-  for (const auto kind :
-       {shell_requests::paste, shell_requests::screenshot, shell_requests::transfer_content}) {
+  for (const auto kind : {shell_requests::paste, shell_requests::screenshot}) {
     bridge.handle_shell_request(kind, handler);
   }
 }

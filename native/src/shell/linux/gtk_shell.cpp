@@ -14,6 +14,7 @@
 #include "shell/linux/private_folder.hpp"
 #include "shell/linux/saved_downloads.hpp"
 #include "shell/linux/script_bridge.hpp"
+#include "shell/linux/web_extension.hpp"
 #include "shell/private_origin.hpp"
 #include "shell/shell.hpp"
 #include "shell/transfer_store.hpp"
@@ -94,6 +95,7 @@ class gtk_shell final : public shell {
     const mode_t user_mask = make_new_files_private();
     profile_ = private_profile_folders();
     context_ = make_web_context(profile_);
+    load_web_extension(context_, bridge_.token());
     give_downloads_user_permissions(context_, user_mask);
     register_asset_scheme(context_, scheme_source_);
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -83,15 +82,9 @@ class selection_reader {
     return named;
   }
 
-  // Makes the content a transfer goes into, once the owner has answered, from the size it
-  // announced (a lower bound for increments).
-  using content_maker = std::function<std::shared_ptr<streamed_content>(std::size_t announced)>;
-
-  // Receives `target`, whole or in increments, into the content `begin` makes, and ends that
-  // content finished, or failed with the reason returned too. A refusal before the owner sends
-  // anything makes no content. Nothing sent is a failure too.
-  std::expected<void, std::string> transfer(xcb_atom_t target, std::size_t max_bytes,
-                                            const content_maker& begin) {
+  // Receives `target`, whole or in increments: what the owner sent, or a failure with its
+  // reason. Nothing sent is a failure too.
+  std::expected<std::string, std::string> transfer(xcb_atom_t target, std::size_t max_bytes) {
     auto converted = convert(target);
     if (!converted) return std::unexpected(converted.error());
     if (!*converted) return std::unexpected("the clipboard owner refused the format it offered");
@@ -102,28 +95,16 @@ class selection_reader {
     if (reply->type != incr_) {
       if (length == 0) return std::unexpected("the clipboard owner sent nothing");
       if (length > max_bytes) return std::unexpected("the clipboard content is too large to paste");
-      const auto content = begin(length);
-      content->append(std::string_view(value, length));
-      content->finish();
-      return {};
+      return std::string(value, length);
     }
     std::uint32_t announced = 0;
     if (length >= sizeof announced) std::memcpy(&announced, value, sizeof announced);
-    const auto content = begin(std::min<std::size_t>(announced, max_bytes));
-    // However it ends, the content's readers must learn that it did.
-    auto received = [&]() -> std::expected<void, std::string> {
-      try {
-        return receive_increments(*content, max_bytes);
-      } catch (const std::exception& error) {
-        return std::unexpected(error.what());
-      }
-    }();
-    if (!received) {
-      content->fail(received.error());
-      return received;
-    }
-    content->finish();
-    return {};
+    std::string content;
+    // The announced size is a lower bound, not a promise.
+    content.reserve(std::min<std::size_t>(announced, max_bytes));
+    auto received = receive_increments(content, max_bytes);
+    if (!received) return std::unexpected(received.error());
+    return content;
   }
 
  private:
@@ -132,8 +113,7 @@ class selection_reader {
   // The owner announced increments; deleting the announcement, which take_property did, asks
   // for the first piece, and each piece taken asks for the next, until an empty one ends the
   // transfer.
-  std::expected<void, std::string> receive_increments(streamed_content& content,
-                                                      std::size_t max_bytes) {
+  std::expected<void, std::string> receive_increments(std::string& content, std::size_t max_bytes) {
     std::size_t received = 0;
     for (;;) {
       if (!wait_for([this](const xcb_generic_event_t& event) {
@@ -154,8 +134,7 @@ class selection_reader {
       received += length;
       if (received > max_bytes)
         return std::unexpected("the clipboard content is too large to paste");
-      content.append(
-          std::string_view(static_cast<const char*>(xcb_get_property_value(piece.get())), length));
+      content.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
     }
   }
 
@@ -273,7 +252,7 @@ std::expected<paste_route, std::string> x11_clipboard_paste_route(const std::str
 }
 
 std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
-    const std::string& display_name, const image_transfer_started& on_image_started) {
+    const std::string& display_name) {
   auto opened = open_reader(display_name);
   if (!opened) return std::unexpected(opened.error());
   auto& reader = *opened;
@@ -284,29 +263,18 @@ std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
     case paste_route::webkit:
       return clipboard_paste();
     case paste_route::x11_text: {
-      std::shared_ptr<streamed_content> text;
-      auto received = reader.transfer(atom_named(*offered, x11_text_target), max_pasted_text_bytes,
-                                      [&text](std::size_t announced) {
-                                        return text = std::make_shared<streamed_content>(announced);
-                                      });
-      if (!received) return std::unexpected(received.error());
-      return clipboard_paste(clipboard_text{*text->finished_bytes()});
+      auto text = reader.transfer(atom_named(*offered, x11_text_target), max_pasted_text_bytes);
+      if (!text) return std::unexpected(text.error());
+      return clipboard_paste(clipboard_text{std::move(*text)});
     }
     case paste_route::image:
       break;
   }
   auto format = choose_pasted_image_format(names);
   if (!format) return clipboard_paste();
-  clipboard_image image{std::move(*format), nullptr, 0};
-  auto received = reader.transfer(atom_named(*offered, image.format.target), max_pasted_image_bytes,
-                                  [&](std::size_t announced) {
-                                    image.content = std::make_shared<streamed_content>(announced);
-                                    image.announced_size = announced;
-                                    on_image_started(image);
-                                    return image.content;
-                                  });
-  if (!received) return std::unexpected(received.error());
-  return clipboard_paste(std::move(image));
+  auto bytes = reader.transfer(atom_named(*offered, format->target), max_pasted_image_bytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  return clipboard_paste(clipboard_image{std::move(*format), std::move(*bytes)});
 }
 
 }  // namespace velmora::shell::gtk

@@ -2,24 +2,18 @@
 
 #include <cstddef>
 #include <expected>
-#include <functional>
-#include <memory>
 #include <string>
 #include <variant>
 
 #include "shell/paste_route.hpp"
 #include "shell/pasted_image.hpp"
-#include "shell/streamed_content.hpp"
 
 namespace velmora::shell::gtk {
 
-// An image as the clipboard owner serves it, in the format chosen for the page. `content` fills
-// while the transfer runs and ends finished, or failed with the read's reason.
+// An image as the clipboard owner served it, in the format chosen for the page.
 struct clipboard_image {
   pasted_image_format format;
-  std::shared_ptr<streamed_content> content;
-  // What the owner announced before sending (the size of increments is a lower bound).
-  std::size_t announced_size = 0;
+  std::string bytes;
 };
 
 // Text as the owner served it under UTF8_STRING (not checked here).
@@ -31,18 +25,14 @@ struct clipboard_text {
 // paste takes it (see choose_paste_route).
 using clipboard_paste = std::variant<std::monostate, clipboard_image, clipboard_text>;
 
-// Told on the reading thread, once, when an image's transfer has begun: its content can be
-// handed on while the rest arrives.
-using image_transfer_started = std::function<void(const clipboard_image& image)>;
-
 // Thread: any but the main thread (it blocks). Reads what a paste takes from the CLIPBOARD
 // selection of the X display `display_name` over a connection of its own, so that a large
 // image, which the owner sends in increments (INCR), never waits for the GTK main loop. A
 // failure (with its reason) when the display cannot be reached, the owner refuses or stays
 // silent for a few seconds, or an image is over max_pasted_image_bytes or text over
-// max_pasted_text_bytes; a failure after `on_image_started` also fails the image's content.
+// max_pasted_text_bytes.
 std::expected<clipboard_paste, std::string> read_x11_clipboard_paste(
-    const std::string& display_name, const image_transfer_started& on_image_started);
+    const std::string& display_name);
 
 // Thread: any but the main thread (it blocks). Who pastes what the CLIPBOARD selection of
 // `display_name` offers, asked over a connection of its own, so that an owner that stopped
