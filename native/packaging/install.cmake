@@ -1,4 +1,4 @@
-# Installation: the stripped executable, the desktop entry and icons, the AppStream metainfo,
+# Installation: the stripped executable and web extension, the desktop entry and icons, the AppStream metainfo,
 # the manual page, the copyright file and changelog that Debian expects, and apart from them
 # the executable's debug information.
 include(GNUInstallDirs)
@@ -51,12 +51,27 @@ add_custom_command(
   COMMENT "Splitting the debug information off the installed executable"
   VERBATIM)
 
+# The same for the web extension; its debug information goes beside the executable's.
+set(_packaged_extension ${_packaging_out}/web-extensions/${VELMORA_WEB_EXTENSION_FILE})
+add_custom_command(
+  OUTPUT ${_packaged_extension}
+  COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DREADELF=${CMAKE_READELF}
+          -DEXECUTABLE=$<TARGET_FILE:velmora_web_extension> -DSTRIPPED=${_packaged_extension}
+          -DDEBUG_ROOT=${_packaging_out}/debug-web-extension
+          -P ${_packaging_dir}/split_debug_info.cmake
+  DEPENDS velmora_web_extension ${_packaging_dir}/split_debug_info.cmake
+  COMMENT "Splitting the debug information off the installed web extension"
+  VERBATIM)
+
 add_custom_target(velmora_package_files ALL
-  DEPENDS ${_packaging_out}/bin/velmora ${_packaging_out}/velmora.1.gz
+  DEPENDS ${_packaging_out}/bin/velmora ${_packaged_extension} ${_packaging_out}/velmora.1.gz
           ${_packaging_out}/changelog.gz ${_packaging_out}/copyright)
 
 # Component "runtime" is the velmora package, "dbgsym" the velmora-dbgsym package.
 install(PROGRAMS ${_packaging_out}/bin/velmora DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT runtime)
+# Where the shell looks for it, relative to its own folder (see shell.cmake).
+install(FILES ${_packaged_extension} DESTINATION ${VELMORA_INSTALLED_WEB_EXTENSION_DIR}
         COMPONENT runtime)
 # Named after the bundle identifier, as AppStream and software centres expect.
 install(FILES ${_packaging_dir}/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
@@ -72,7 +87,8 @@ install(FILES ${_packaging_out}/velmora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}
 install(FILES ${_packaging_out}/copyright ${_packaging_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora COMPONENT runtime)
 
-install(DIRECTORY ${_packaging_out}/debug/ DESTINATION lib/debug COMPONENT dbgsym)
+install(DIRECTORY ${_packaging_out}/debug/ ${_packaging_out}/debug-web-extension/
+        DESTINATION lib/debug COMPONENT dbgsym)
 # As in Debian's own -dbgsym packages, the documentation folder is a link to velmora's.
 file(CREATE_LINK velmora ${_packaging_out}/velmora-dbgsym-doc SYMBOLIC)
 install(FILES ${_packaging_out}/velmora-dbgsym-doc DESTINATION ${CMAKE_INSTALL_DATADIR}/doc

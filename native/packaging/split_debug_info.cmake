@@ -1,9 +1,10 @@
-# Build step (cmake -P): splits the executable into a stripped copy for the package and its
-# debug information, filed under its build id where debuggers look for it
-# (<DEBUG_ROOT>/.build-id/<first two hex digits>/<rest>.debug). The stripped copy names the
-# debug file in its .gnu_debuglink section. The built executable itself stays as it is.
+# Build step (cmake -P): splits the executable (or the web extension, a shared library) into a
+# stripped copy for the package and its debug information, filed under its build id where
+# debuggers look for it (<DEBUG_ROOT>/.build-id/<first two hex digits>/<rest>.debug). The
+# stripped copy names the debug file in its .gnu_debuglink section. The built file itself stays
+# as it is.
 #
-# -DOBJCOPY=… -DREADELF=… -DEXECUTABLE=<built executable> -DSTRIPPED=<copy to write>
+# -DOBJCOPY=… -DREADELF=… -DEXECUTABLE=<built executable or library> -DSTRIPPED=<copy to write>
 # -DDEBUG_ROOT=<folder, emptied first>
 execute_process(COMMAND ${READELF} --notes ${EXECUTABLE} OUTPUT_VARIABLE notes
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -63,6 +63,19 @@ debug_file="$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
 readelf -S "$debug_file" 2>/dev/null | grep -qF .debug_info ||
   fail "$debug_file has no debug information"
 
+echo "--> the web extension"
+# Under the library folder, where the shell looks for it; stripped, its symbols in -dbgsym.
+extensions=("$root"/usr/lib/*/velmora/web-extensions/libvelmora-web-extension.so \
+  "$root"/usr/lib/velmora/web-extensions/libvelmora-web-extension.so)
+extension=""
+for candidate in "${extensions[@]}"; do [ -f "$candidate" ] && extension=$candidate; done
+[ -n "$extension" ] || fail "the package has no web extension"
+[ -z "$(readelf -S "$extension" | grep -F .debug_info || true)" ] ||
+  fail "the web extension still has debug information"
+extension_id=$(readelf -n "$extension" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+[ -f "$root/usr/lib/debug/.build-id/${extension_id:0:2}/${extension_id:2}.debug" ] ||
+  fail "no debug file for the web extension"
+
 echo "--> desktop entry and metainfo"
 desktop_files=("$root"/usr/share/applications/*.desktop)
 metainfo_files=("$root"/usr/share/metainfo/*.metainfo.xml)
@@ -91,5 +104,10 @@ XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" \
     cat "$scratch/session.log" "$scratch/velmora.log"
     fail "the unpacked velmora did not open its window"
   }
+# The unpacked executable found its web extension (pasted images need it).
+if grep -q "web extension.*is missing" "$scratch/velmora.log"; then
+  cat "$scratch/velmora.log"
+  fail "the unpacked velmora did not find its web extension"
+fi
 
 echo "package checks passed: $(basename "$deb") $(basename "$dbgsym")"
