@@ -39,6 +39,8 @@ export interface LaunchOptions {
   env?: NodeJS.ProcessEnv;
   /** Command-line arguments for the program (velmora ignores them). */
   args?: string[];
+  /** Another copy of velmora to start instead of the built one (launchVelmora only). */
+  executable?: string;
 }
 
 /** A program started by WebKitWebDriver, with its session. */
@@ -107,7 +109,7 @@ async function waitForPage(session: Session): Promise<void> {
 }
 
 export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
-  const program = await startDrivenProgram(velmoraExecutable(), options);
+  const program = await startDrivenProgram(options.executable ?? velmoraExecutable(), options);
   const { session } = program;
   try {
     await waitForPage(session);

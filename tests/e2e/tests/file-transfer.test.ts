@@ -2,7 +2,7 @@
 // (WebKitGTK's own paste event carries none) and dropped files (its drop carries none).
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -244,6 +244,23 @@ describe('file transfer into the page', () => {
     expect(pastes).toHaveLength(1);
     expect(pastes[0].files).toEqual([expect.objectContaining({ name: 'image.png', size: readFileSync(image).length })]);
     expect(await app.session.execute('return window.__keys[0];')).toMatchObject({ key: 'v', prevented: true });
+  });
+
+  it('still starts without its web extension, and logs an image paste as failed instead of pasting', async () => {
+    // A copy of the executable with no web extension where it looks for one.
+    const lone = path.join(dir, 'velmora');
+    copyFileSync(velmoraExecutable(), lone);
+    app = await launchVelmora({ display, profile, executable: lone });
+    expect(app.output()).toContain('the velmora web extension (libvelmora-web-extension.so) is missing');
+    await owners[0].own(bigImage());
+    await untilPageSeesClipboard(app, true);
+    await app.session.execute(recordTransfers);
+    execFileSync('xdotool', ['mousemove', '400', '300', 'click', '1', 'key', 'ctrl+v'], { env: xEnv });
+    await waitUntil(
+      () => app!.output().includes('pasting the image failed: the web process has no velmora web extension'),
+      'the failed paste in the log',
+    );
+    expect(await seen(app, 'paste')).toEqual([]);
   });
 
   const dragSource = path.join(path.dirname(velmoraExecutable()), 'velmora_drag_source');
