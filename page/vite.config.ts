@@ -6,6 +6,9 @@ import Components from 'unplugin-vue-components/vite'
 import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
 import { emojiScriptPlugin } from './plugins/emojiScriptTag'
 import { preloadFirstScreenPlugin } from './plugins/preloadFirstScreen'
+import { prerenderFirstScreenPlugin } from './plugins/prerenderFirstScreen'
+
+const alias = { '@': fileURLToPath(new URL('./src', import.meta.url)) }
 
 export default defineConfig({
   plugins: [
@@ -17,6 +20,8 @@ export default defineConfig({
     emojiScriptPlugin(),
     // The login screen is the first one drawn: its files load with the entry, not after it.
     preloadFirstScreenPlugin('/src/views/Login.vue'),
+    // ...and is drawn once at build time, so that the window shows it before any script has run.
+    prerenderFirstScreenPlugin('/src/firstScreen/render.ts', { plugins: [vue()], resolve: { alias } }),
   ],
   // Relative asset paths: the native host serves dist from its own private origin.
   base: './',
@@ -26,9 +31,7 @@ export default defineConfig({
     __VUE_I18N_LEGACY_API__: false,
     __INTLIFY_PROD_DEVTOOLS__: false,
   },
-  resolve: {
-    alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
-  },
+  resolve: { alias },
   build: {
     // The host document loads the entry as main.js; the native asset table embeds dist as is.
     rollupOptions: { output: { entryFileNames: 'main.js' } },

@@ -43,7 +43,8 @@ async function measure(binary) {
   const profile = harness.makeProfile();
   const app = await harness.launchVelmora({ display: xvfb.display, profile });
   try {
-    await app.session.waitFor('.login-card');
+    // The live card: index.html's drawing of it is there before the page has run.
+    await app.session.waitFor('#app:not([data-first-screen]) .login-card');
     // The first paint entry comes with the frame after the card is in the DOM.
     await harness.waitUntil(
       () => app.session.execute("return performance.getEntriesByType('paint').length > 0;"),

@@ -3,6 +3,7 @@ import { createApp } from 'vue'
 // styles come here. Message boxes and notifications bring their own when first shown.
 import 'element-plus/es/components/message/style/css'
 import App from './App.vue'
+import { takeOverFirstScreen } from './firstScreen/takeOver'
 import { afterNextPaint, bootIm } from './im_boot'
 import { currentLanguage, i18n, loadLanguage } from './lang'
 import { createAppRouter, needsSession } from './router'
@@ -19,7 +20,10 @@ router.beforeEach(async (to) => {
 const app = createApp(App).use(i18n).use(router)
 void Promise.all([loadLanguage(currentLanguage()), router.isReady()]).then(() => {
   performance.mark('boot:ready')
-  app.mount('#app')
+  const mountPoint = document.getElementById('app')!
+  const handOverEarlyInput = takeOverFirstScreen(mountPoint)
+  app.mount(mountPoint)
+  handOverEarlyInput()
   performance.mark('boot:mounted')
   afterNextPaint(() => void bootIm())
 })

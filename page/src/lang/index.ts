@@ -11,7 +11,7 @@ const catalogues: Record<Language, () => Promise<{ default: Catalogue }>> = {
   en: () => import('./en'),
 }
 
-const LANGUAGE_KEY = 'lang'
+export const LANGUAGE_KEY = 'lang'
 
 export function isLanguage(value: unknown): value is Language {
   return value === 'zh' || value === 'en'

@@ -1,13 +1,13 @@
 // The sign-in state kept in the webview's local storage. A later sign-in overwrites only
 // what its way writes; signing out removes it all.
 
-const TOKEN_KEY = 'Admin-Token'
+export const TOKEN_KEY = 'Admin-Token'
 const USER_ID_KEY = 'user-key'
 export const AUTH_COOKIE_KEY = 'rong_auth_cookie'
 const COOKIES_KEY = 'rong_auth_cookies'
 const PROCESSED_COOKIE_KEY = 'rong_processed_cookie'
 /** Set when the user ticked auto sign-in; only a flag, the session itself is the keys above. */
-const AUTO_SIGN_IN_KEY = 'velmora-auto-sign-in'
+export const AUTO_SIGN_IN_KEY = 'velmora-auto-sign-in'
 
 function read(key: string): string | undefined {
   return localStorage.getItem(key) ?? undefined

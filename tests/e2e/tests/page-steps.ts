@@ -55,8 +55,12 @@ export function storageItem(session: Session, key: string): Promise<string | nul
   return session.execute<string | null>('return localStorage.getItem(arguments[0]);', key);
 }
 
+/**
+ * The live login screen: until the page has mounted, the window may show the drawing of it that
+ * index.html holds, whose controls do nothing yet.
+ */
 export async function waitForLoginScreen(session: Session): Promise<void> {
-  await session.waitFor('[data-test="phone"]');
+  await session.waitFor('#app:not([data-first-screen]) [data-test="phone"]');
 }
 
 export async function signInByPhone(session: Session, phone: string, password = DEMO_PASSWORD): Promise<void> {

@@ -1,0 +1,74 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { i18n, type Language } from '@/lang'
+import { mountAt } from '@/testing/mountApp'
+import { LANGUAGES, firstScreenScript, renderFirstScreen, templateId } from './render'
+import { FIRST_SCREEN_ATTRIBUTE } from './takeOver'
+
+afterEach(() => {
+  document.body.innerHTML = ''
+  localStorage.clear()
+  location.hash = ''
+  i18n.global.locale.value = 'zh'
+})
+
+// What a user sees and what the tests reach: the texts and the fields, in order.
+function visible(root: Element) {
+  return {
+    texts: [...root.querySelectorAll('h1, button, label, a, span')].map((node) => node.textContent?.trim() ?? ''),
+    fields: [...root.querySelectorAll('input')].map((input) => [input.dataset.test, input.placeholder, input.value]),
+  }
+}
+
+describe('the drawing of the first screen', () => {
+  it.each(LANGUAGES)('is the login screen the page draws in %s', async (language: Language) => {
+    const drawn = document.createElement('div')
+    drawn.innerHTML = await renderFirstScreen(language)
+
+    i18n.global.locale.value = language
+    const { wrapper } = await mountAt('/')
+
+    expect(visible(drawn)).toEqual(visible(wrapper.element))
+    expect(drawn.querySelector('.login-card')).not.toBeNull()
+    expect(drawn.querySelector<HTMLInputElement>('[data-test="region"]')?.value).toBe('86')
+  })
+})
+
+describe('the script that shows it', () => {
+  beforeEach(() => {
+    const templates = LANGUAGES.map((language) => `<template id="${templateId(language)}"><p>${language}</p></template>`)
+    document.body.innerHTML = `<div id="app"></div>${templates.join('')}`
+  })
+
+  const run = () => new Function(firstScreenScript())()
+  const app = () => document.getElementById('app')!
+
+  it.each([
+    { stored: {}, shown: 'zh' },
+    { stored: { lang: 'en' }, shown: 'en' },
+    { stored: { lang: 'fr' }, shown: 'zh' },
+    // Auto sign-in alone, or a token alone, still starts on the login screen.
+    { stored: { 'velmora-auto-sign-in': '1' }, shown: 'zh' },
+    { stored: { 'Admin-Token': 't' }, shown: 'zh' },
+  ])('shows the drawing in the stored language: $stored', ({ stored, shown }) => {
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value)
+    run()
+    expect(app().textContent).toBe(shown)
+    expect(app().getAttribute(FIRST_SCREEN_ATTRIBUTE)).toBe(shown)
+    expect(document.documentElement.lang).toBe(shown)
+  })
+
+  it.each([
+    ['a stored session with auto sign-in', () => {
+      localStorage.setItem('velmora-auto-sign-in', '1')
+      localStorage.setItem('Admin-Token', 't')
+    }],
+    ['a start on another screen', () => {
+      location.hash = '#/Main/Setting'
+    }],
+  ])('draws nothing for %s', (_, arrange) => {
+    arrange()
+    run()
+    expect(app().childNodes).toHaveLength(0)
+    expect(app().hasAttribute(FIRST_SCREEN_ATTRIBUTE)).toBe(false)
+  })
+})
