@@ -80,9 +80,9 @@ async function bareAtRest(display) {
   }
 }
 
-async function velmoraSignedIn(display) {
+async function velmoraSignedIn(display, executable) {
   const profile = harness.makeProfile();
-  const app = await harness.launchVelmora({ display, profile });
+  const app = await harness.launchVelmora({ display, profile, executable });
   try {
     await steps.signInByPhone(app.session, '13800138001');
     await app.session.waitFor('conversation-list .vk-conv-row');
@@ -132,14 +132,19 @@ try {
     const devstack = await harness.startDevstack();
     try {
       const bare = [];
-      const signedIn = [];
+      const builds = programs.filter(({ name }) => name.startsWith('velmora'));
+      const signedIn = new Map(builds.map(({ name }) => [name, []]));
       for (let round = 0; round < rounds; round += 1) {
         bare.push(await bareAtRest(xvfb.display));
-        signedIn.push(await velmoraSignedIn(xvfb.display));
+        for (const { name, binary } of builds) {
+          signedIn.get(name).push(await velmoraSignedIn(xvfb.display, binary));
+        }
       }
       console.log(`== signed in, conversation list shown, ${restMs} ms at rest (${rounds} interleaved runs, driven by WebDriver)`);
       console.log(`B0 PSS ${spread(bare, 'KiB')}`);
-      console.log(`velmora PSS ${spread(signedIn, 'KiB')}, ratio to B0 ${ratio(median(signedIn), median(bare))}`);
+      for (const [name, figures] of signedIn) {
+        console.log(`${name} PSS ${spread(figures, 'KiB')}, ratio to B0 ${ratio(median(figures), median(bare))}`);
+      }
     } finally {
       await devstack.stop();
     }

@@ -7,7 +7,8 @@
 # devstack on its built-in ports.
 #   BUILD_DIR (default build), ROUNDS (default 5), REST_MS (default 3000): the rest after the
 #   first frame before memory is read; COMPARE_EXE: another velmora executable to measure in the
-#   same rounds (say, one built before a change); SKIP_SIGNED_IN=1 leaves out the signed-in part.
+#   same rounds of both parts (say, one built before a change); SKIP_SIGNED_IN=1 leaves out the
+#   signed-in part.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/lib.sh
