@@ -1,6 +1,6 @@
 // The velmora web extension, loaded by WebKit into the window's web process. It receives the
-// pasted images the shell sends as sealed memory files and gives bridge.js each one as a
-// Uint8Array read from that memory: no base64, no JavaScript string, and one small message
+// pasted images the shell sends as sealed memory files and gives bridge.js each one in
+// Uint8Arrays read from that memory: no base64, no JavaScript string, and one small message
 // instead of megabytes through both main loops.
 //
 // Who may call what: the extension calls only the receiver that bridge.js registered, at
@@ -264,7 +264,12 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* sent, gpointer)
     answer(sent, std::unexpected("the page is not ready"));
     return TRUE;
   }
-  auto job = receive(*held, sent);
+  std::expected<std::unique_ptr<delivery>, std::string> job = std::unexpected("the paste failed");
+  try {
+    job = receive(*held, sent);
+  } catch (const std::exception& error) {
+    job = std::unexpected(error.what());
+  }
   if (!job) {
     answer(sent, std::unexpected(job.error()));
     return TRUE;
