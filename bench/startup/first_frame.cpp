@@ -3,6 +3,10 @@
 // then its private memory (USS) and proportional memory (PSS) summed over its process tree
 // after a given rest. The same method for every program, so that their figures compare.
 //   velmora_first_frame <rest-ms> <program> [args...]
+// With BREAKDOWN_FILE set, it also writes there the private memory of every mapping of every
+// process in the tree, one "<process>\t<mapping>\t<KiB>" line each: the process by its name
+// ("main" for the program itself), the mapping by its file ("[executable]" for the program's
+// own, "[anon]" for memory of no file).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -14,9 +18,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -188,6 +194,52 @@ Memory memory_of_tree(pid_t root) {
   return total;
 }
 
+// One process's private memory by mapping, from /proc/<pid>/smaps: a line naming an address
+// range (and a file, if any) opens each mapping, "Private_Clean:" and "Private_Dirty:" lines
+// follow it.
+std::map<std::string, long> private_by_mapping(pid_t pid, const std::string& executable) {
+  std::map<std::string, long> found;
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line;
+  std::string mapping;
+  while (std::getline(smaps, line)) {
+    std::istringstream fields(line);
+    std::string first;
+    fields >> first;
+    if (first.find('-') != std::string::npos && first.find(':') == std::string::npos) {
+      std::string permissions, offset, device, inode;
+      fields >> permissions >> offset >> device >> inode;
+      mapping.clear();
+      std::getline(fields >> std::ws, mapping);
+      if (mapping.empty()) mapping = "[anon]";
+      if (mapping == executable) mapping = "[executable]";
+      continue;
+    }
+    long value = 0;
+    if ((first == "Private_Clean:" || first == "Private_Dirty:") && fields >> value) {
+      found[mapping] += value;
+    }
+  }
+  return found;
+}
+
+void write_breakdown(pid_t root, const std::string& file) {
+  std::ofstream out(file);
+  std::error_code error;
+  const std::string executable =
+      std::filesystem::read_symlink("/proc/" + std::to_string(root) + "/exe", error).string();
+  for (const pid_t pid : process_tree(root)) {
+    std::string name = "main";
+    if (pid != root) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::getline(comm, name);
+    }
+    for (const auto& [mapping, kib] : private_by_mapping(pid, executable)) {
+      out << name << '\t' << mapping << '\t' << kib << '\n';
+    }
+  }
+}
+
 void stop(pid_t child) {
   kill(-child, SIGTERM);
   int status = 0;
@@ -231,6 +283,9 @@ int main(int argc, char** argv) {
   const auto painted = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   std::this_thread::sleep_for(rest);
   const Memory memory = memory_of_tree(child);
+  if (const char* breakdown_file = std::getenv("BREAKDOWN_FILE")) {
+    write_breakdown(child, breakdown_file);
+  }
   stop(child);
   std::printf("{\"firstFrameMs\": %.1f, \"ussKiB\": %ld, \"pssKiB\": %ld}\n", painted,
               memory.uss_kib, memory.pss_kib);

@@ -1,7 +1,8 @@
 // Drives the start-up probe over interleaved rounds and prints each program's figures with
 // their ratio to the bare webview measured in the same run; then the signed-in memory.
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
@@ -26,6 +27,33 @@ function installed(command) {
   }
 }
 
+// With BREAKDOWN=1, each probe also reads the private memory of every mapping (see
+// first_frame.cpp), and the closing lines say where each velmora build differs most from B0.
+const breakdownFile =
+  process.env.BREAKDOWN === '1' ? path.join(os.tmpdir(), `velmora-breakdown-${process.pid}.tsv`) : undefined;
+
+function readBreakdown() {
+  const kib = new Map();
+  for (const line of readFileSync(breakdownFile, 'utf8').split('\n')) {
+    const [processName, mapping, value] = line.split('\t');
+    if (value === undefined) continue;
+    const key = `${processName} ${mapping}`;
+    kib.set(key, (kib.get(key) ?? 0) + Number(value));
+  }
+  rmSync(breakdownFile, { force: true });
+  return kib;
+}
+
+/** The `count` mappings whose median private memory differs most between two programs' rounds. */
+function largestDifferences(breakdowns, baseBreakdowns, count) {
+  const keys = new Set([...breakdowns, ...baseBreakdowns].flatMap((kib) => [...kib.keys()]));
+  const medianOf = (list, key) => median(list.map((kib) => kib.get(key) ?? 0));
+  return [...keys]
+    .map((key) => ({ key, kib: medianOf(breakdowns, key), baseKib: medianOf(baseBreakdowns, key) }))
+    .sort((a, b) => Math.abs(b.kib - b.baseKib) - Math.abs(a.kib - a.baseKib))
+    .slice(0, count);
+}
+
 // Every program starts with a fresh profile, as on a first start after installing.
 function probe(display, binary) {
   const profile = harness.makeProfile();
@@ -39,9 +67,10 @@ function probe(display, binary) {
       XDG_DATA_HOME: path.join(profile.dir, 'data'),
       XDG_CACHE_HOME: path.join(profile.dir, 'cache'),
       XDG_CONFIG_HOME: path.join(profile.dir, 'config'),
+      ...(breakdownFile ? { BREAKDOWN_FILE: breakdownFile } : {}),
     };
     const line = execFileSync(process.env.PROBE_EXE, [String(restMs), binary], { env }).toString();
-    return JSON.parse(line);
+    return { ...JSON.parse(line), ...(breakdownFile ? { breakdown: readBreakdown() } : {}) };
   } finally {
     profile.remove();
   }
@@ -126,6 +155,15 @@ try {
   }
   for (const name of ['telegram-desktop', 'nheko']) {
     if (!figures.has(name)) console.log(`${name}: not installed`);
+  }
+  if (breakdownFile) {
+    for (const { name } of programs.filter((program) => program.name.startsWith('velmora'))) {
+      console.log(`== ${name}: private memory by process and mapping, median against B0 (largest differences)`);
+      for (const { key, kib, baseKib } of largestDifferences(of(name, 'breakdown'), of(base, 'breakdown'), 15)) {
+        const difference = kib - baseKib;
+        console.log(`  ${key}: ${kib} KiB, B0 ${baseKib} KiB (${difference >= 0 ? '+' : ''}${difference})`);
+      }
+    }
   }
 
   if (process.env.SKIP_SIGNED_IN !== '1') {

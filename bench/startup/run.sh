@@ -8,7 +8,8 @@
 #   BUILD_DIR (default build), ROUNDS (default 5), REST_MS (default 3000): the rest after the
 #   first frame before memory is read; COMPARE_EXE: another velmora executable to measure in the
 #   same rounds of both parts (say, one built before a change); SKIP_SIGNED_IN=1 leaves out the
-#   signed-in part.
+#   signed-in part; BREAKDOWN=1 adds where velmora's private memory at rest differs most from
+#   B0's, by process and mapping (say, a library only velmora maps).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/lib.sh
