@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Live-arrival latency of velmora's open message list against a raw WebSocket client of the
 # same user (see live.mjs). Starts the devstack on its built-in ports, Xvfb and WebKitWebDriver.
-#   BUILD_DIR (default build), MESSAGES (default 60).
+#   BUILD_DIR (default build), MESSAGES (default 60); VELMORA_EXE overrides the program measured
+#   (say, a build from before a change, run alternately with this one).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/lib.sh
@@ -18,6 +19,6 @@ node_flags=()
 node -e 'process.exit(typeof WebSocket === "function" ? 0 : 1)' || node_flags=(--experimental-websocket)
 
 HARNESS_DIR="$work/harness" \
-VELMORA_EXE="$(realpath "$build_dir/native/velmora")" \
+VELMORA_EXE="${VELMORA_EXE:-$(realpath "$build_dir/native/velmora")}" \
 VELMORA_DEVSTACK="$(realpath "$build_dir/devstack/velmora-devstack")" \
   node "${node_flags[@]}" bench/message-list/live.mjs
