@@ -118,7 +118,10 @@ set(VELMORA_INSTALLED_WEB_EXTENSION_DIR ${CMAKE_INSTALL_LIBDIR}/velmora/web-exte
 file(RELATIVE_PATH _installed_extension_folder ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${VELMORA_INSTALLED_WEB_EXTENSION_DIR})
 pkg_check_modules(WEBKITGTK_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
-add_library(velmora_web_extension MODULE ${_shell_dir}/src/web_extension/paste_receiver.cpp)
+add_library(velmora_web_extension MODULE
+  ${_shell_dir}/src/web_extension/extension_entry.cpp
+  ${_shell_dir}/src/web_extension/paste_receiver.cpp
+  ${_shell_dir}/src/web_extension/start_up_heap.cpp)
 target_include_directories(velmora_web_extension PRIVATE ${_shell_dir}/src)
 target_link_libraries(velmora_web_extension PRIVATE PkgConfig::WEBKITGTK_EXTENSION)
 set_target_properties(velmora_web_extension PROPERTIES

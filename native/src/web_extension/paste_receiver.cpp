@@ -1,12 +1,13 @@
-// The velmora web extension, loaded by WebKit into the window's web process. It receives the
-// pasted images the shell sends as sealed memory files and gives bridge.js each one in
-// Uint8Arrays read from that memory: no base64, no JavaScript string, and one small message
+// Receives the pasted images the shell sends as sealed memory files and gives bridge.js each one
+// in Uint8Arrays read from that memory: no base64, no JavaScript string, and one small message
 // instead of megabytes through both main loops.
 //
 // Who may call what: the extension calls only the receiver that bridge.js registered, at
 // document start, with the bridge token (which the shell passes to the extension too); the
 // registration function is taken away by bridge.js at once and accepts one registration per
 // document, so no later page script can receive, or make up, a paste.
+#include "web_extension/paste_receiver.hpp"
+
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/stat.h>
@@ -288,21 +289,11 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) noexcep
 }
 
 }  // namespace
-}  // namespace velmora::web_extension
 
-// Called by WebKit with what the shell passed: the bridge token, as a string.
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension* extension, const GVariant* user_data) {
-  using namespace velmora::web_extension;
-  auto* data = const_cast<GVariant*>(user_data);
-  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) {
-    g_warning("the velmora web extension got no bridge token; pasted images will not arrive");
-    return;
-  }
-  // Lives as long as the web process.
-  auto* token = g_strdup(g_variant_get_string(data, nullptr));
-  g_object_set_data_full(G_OBJECT(extension), "velmora-bridge-token", token, g_free);
+void install_paste_receiver(WebKitWebExtension* extension, const char* bridge_token) {
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
-                   G_CALLBACK(on_window_object_cleared), token);
+                   G_CALLBACK(on_window_object_cleared), const_cast<char*>(bridge_token));
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
+
+}  // namespace velmora::web_extension
