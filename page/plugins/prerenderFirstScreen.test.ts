@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { injectFirstScreen } from './prerenderFirstScreen'
+import { deferModules, injectFirstScreen } from './prerenderFirstScreen'
 
 const page = '<body>\n    <div id="app"></div>\n  </body>'
 
@@ -16,5 +16,31 @@ describe('putting the first screen into index.html', () => {
     ['a script that would end its own tag', page, 'show("</script>")'],
   ])('refuses %s', (_, html, script) => {
     expect(() => injectFirstScreen(html, [], script)).toThrow()
+  })
+})
+
+describe('holding the modules back until the first screen is painted', () => {
+  const head = [
+    '<script type="module" crossorigin src="./main.js"></script>',
+    '<link rel="stylesheet" crossorigin href="./assets/index.css">',
+    '<link rel="modulepreload" crossorigin href="./assets/Login.js">',
+  ].join('\n')
+
+  it('fetches the entry and the preloaded modules without running them, and names the entry', () => {
+    expect(deferModules(head)).toEqual({
+      entry: './main.js',
+      html: [
+        '<link rel="preload" as="script" crossorigin href="./main.js">',
+        '<link rel="stylesheet" crossorigin href="./assets/index.css">',
+        '<link rel="preload" as="script" crossorigin href="./assets/Login.js">',
+      ].join('\n'),
+    })
+  })
+
+  it.each([
+    ['no entry', '<link rel="stylesheet" href="./a.css">'],
+    ['two entries', `${head}\n<script type="module" crossorigin src="./other.js"></script>`],
+  ])('refuses a page with %s', (_, html) => {
+    expect(() => deferModules(html)).toThrow(/entry scripts/)
   })
 })

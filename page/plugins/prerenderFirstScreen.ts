@@ -6,7 +6,7 @@ interface FirstScreenDrawing {
   LANGUAGES: readonly string[]
   templateId(language: string): string
   renderFirstScreen(language: string): Promise<string>
-  firstScreenScript(): string
+  firstScreenScript(entry: string): string
 }
 
 export interface DrawnTemplate {
@@ -15,6 +15,25 @@ export interface DrawnTemplate {
 }
 
 const MOUNT_POINT = '<div id="app"></div>'
+const ENTRY_SCRIPT = /<script type="module" crossorigin src="([^"]+)"><\/script>/g
+const MODULE_PRELOAD = /<link rel="modulepreload" crossorigin href="([^"]+)">/g
+
+const fetchOnly = (href: string): string => `<link rel="preload" as="script" crossorigin href="${href}">`
+
+/**
+ * Takes the entry script out of index.html and turns every module preload into a plain fetch:
+ * compiling the modules would hold up the first paint, so the first screen's script starts the
+ * page after it (see render.ts). Returns the page without them and the entry's address.
+ */
+export function deferModules(html: string): { html: string; entry: string } {
+  const entries = [...html.matchAll(ENTRY_SCRIPT)]
+  if (entries.length !== 1) throw new Error(`index.html has ${entries.length} entry scripts, not one`)
+  const entry = entries[0][1]
+  const deferred = html
+    .replace(ENTRY_SCRIPT, () => fetchOnly(entry))
+    .replace(MODULE_PRELOAD, (_, href: string) => fetchOnly(href))
+  return { html: deferred, entry }
+}
 
 /**
  * Puts the drawings after the mount point as inert templates, and the script that shows one of
@@ -62,7 +81,8 @@ async function withDocument<T>(draw: () => Promise<T>): Promise<T> {
 
 /**
  * Draws the first screen at build time, in every language, with the page's own components
- * (loaded through a Vite server configured by `loader`), and puts it into index.html.
+ * (loaded through a Vite server configured by `loader`), and puts it into index.html, whose
+ * script then starts the page.
  */
 export function prerenderFirstScreenPlugin(drawingModule: string, loader: InlineConfig): Plugin {
   let root = process.cwd()
@@ -91,7 +111,8 @@ export function prerenderFirstScreenPlugin(drawingModule: string, loader: Inline
             for (const language of drawing.LANGUAGES) {
               templates.push({ id: drawing.templateId(language), markup: await drawing.renderFirstScreen(language) })
             }
-            return injectFirstScreen(html, templates, drawing.firstScreenScript())
+            const { html: deferred, entry } = deferModules(html)
+            return injectFirstScreen(deferred, templates, drawing.firstScreenScript(entry))
           })
         } finally {
           await server.close()

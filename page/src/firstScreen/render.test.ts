@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { i18n, type Language } from '@/lang'
 import { mountAt } from '@/testing/mountApp'
 import { LANGUAGES, firstScreenScript, renderFirstScreen, templateId } from './render'
@@ -39,7 +39,9 @@ describe('the script that shows it', () => {
     document.body.innerHTML = `<div id="app"></div>${templates.join('')}`
   })
 
-  const run = () => new Function(firstScreenScript())()
+  // The test's function stands in for the module loader that the script calls.
+  const startPage = vi.fn()
+  const run = () => new Function('loadModule', firstScreenScript('./main.js').replace('import(', 'loadModule('))(startPage)
   const app = () => document.getElementById('app')!
 
   it.each([
@@ -65,10 +67,43 @@ describe('the script that shows it', () => {
     ['a start on another screen', () => {
       location.hash = '#/Main/Setting'
     }],
-  ])('draws nothing for %s', (_, arrange) => {
+  ])('draws nothing for %s, and starts the page at once', (_, arrange) => {
     arrange()
     run()
     expect(app().childNodes).toHaveLength(0)
     expect(app().hasAttribute(FIRST_SCREEN_ATTRIBUTE)).toBe(false)
+    expect(startPage).toHaveBeenCalledWith('./main.js')
+  })
+
+  describe('with the drawing shown', () => {
+    // The window's frames, painted when the test says.
+    let paintFrame: () => void
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['setTimeout'] })
+      vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
+        paintFrame = () => callback(0)
+        return 1
+      })
+    })
+    afterEach(() => {
+      vi.useRealTimers()
+      vi.unstubAllGlobals()
+    })
+
+    it('starts the page after the frame that shows the drawing', () => {
+      run()
+      expect(startPage).not.toHaveBeenCalled()
+      paintFrame()
+      vi.advanceTimersByTime(0)
+      expect(startPage).toHaveBeenCalledWith('./main.js')
+    })
+
+    it('starts the page of a window that paints no frame', () => {
+      run()
+      vi.advanceTimersByTime(499)
+      expect(startPage).not.toHaveBeenCalled()
+      vi.advanceTimersByTime(1)
+      expect(startPage).toHaveBeenCalledWith('./main.js')
+    })
   })
 })

@@ -15,6 +15,9 @@ export const LANGUAGES: readonly Language[] = ['zh', 'en']
 
 const TEMPLATE_ID_PREFIX = 'first-screen-'
 
+// How long a window that paints no frame waits before starting the page.
+const UNPAINTED_START_MS = 500
+
 export const templateId = (language: Language): string => TEMPLATE_ID_PREFIX + language
 
 /** The login screen's markup in `language`, as the page itself draws it at start. */
@@ -34,19 +37,25 @@ export async function renderFirstScreen(language: Language): Promise<string> {
 
 /**
  * The script that puts the drawing in the stored language into the page before the first
- * paint. It draws nothing when the start opens another screen: a deep link, or a stored
- * session with auto sign-in, which the router sends to the main layout.
+ * paint, and then starts the page at `entry`. It draws nothing when the start opens another
+ * screen (a deep link, or a stored session with auto sign-in, which the router sends to the main
+ * layout), and then starts the page at once. Otherwise the page's modules are compiled only
+ * after the frame that shows the drawing (they have been fetched meanwhile); a window that paints
+ * no frame, being hidden, starts the page anyway. Importing the entry twice runs it once.
  */
-export function firstScreenScript(): string {
+export function firstScreenScript(entry: string): string {
   const keys = JSON.stringify({ language: LANGUAGE_KEY, autoSignIn: AUTO_SIGN_IN_KEY, token: TOKEN_KEY })
   return `(() => {
   const keys = ${keys};
+  const startPage = () => import(${JSON.stringify(entry)});
   const signsInAtOnce = localStorage.getItem(keys.autoSignIn) === '1' && localStorage.getItem(keys.token) !== null;
-  if (location.hash.replace(/^#\\/?/, '') !== '' || signsInAtOnce) return;
+  if (location.hash.replace(/^#\\/?/, '') !== '' || signsInAtOnce) return void startPage();
   const language = localStorage.getItem(keys.language) === 'en' ? 'en' : 'zh';
   const app = document.getElementById('app');
   app.append(document.getElementById(${JSON.stringify(TEMPLATE_ID_PREFIX)} + language).content.cloneNode(true));
   app.setAttribute(${JSON.stringify(FIRST_SCREEN_ATTRIBUTE)}, language);
   document.documentElement.lang = language;
+  requestAnimationFrame(() => setTimeout(startPage));
+  setTimeout(startPage, ${UNPAINTED_START_MS});
 })();`
 }
