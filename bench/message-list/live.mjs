@@ -60,6 +60,13 @@ async function rawSession(imPort, token, onMessage) {
   return { request, close: () => (clearInterval(pinger), socket.close()) };
 }
 
+// The webview's clock has 1 ms steps and is floored twice: its time origin to the millisecond
+// and the time since then to the millisecond. A page time thus lies before the event, by 1 ms on
+// average: the origin's lost fraction (the same for a whole run, anywhere in [0, 1) ms) plus the
+// lost fraction of each reading (0.5 ms on average). The mean is added back; a single run's
+// figure is still off by up to 0.5 ms either way, so compare medians over several runs.
+const PAGE_CLOCK_LAG_MS = 1;
+
 const arrivalsInPage = `
   window.__arrivals = {};
   const list = document.querySelector('message-list');
@@ -114,7 +121,7 @@ try {
     'every row in the open list',
   );
   const pageArrivals = await app.session.execute('return window.__arrivals;');
-  const velmora = sent.map(({ uid, at }) => pageArrivals[uid] - at);
+  const velmora = sent.map(({ uid, at }) => pageArrivals[uid] + PAGE_CLOCK_LAG_MS - at);
   const baseline = sent.map(({ uid, at }) => rawArrivals.get(uid) - at);
   const fixed = (value) => value.toFixed(2);
   console.log(`live arrival, ${messages} messages from ${sender.id} to ${reader.id}, send to arrival:`);
