@@ -178,10 +178,8 @@ describe('page: sign-in and navigation', () => {
     await waitForRoute(session, '#/Main/Message');
     await app!.close();
     ({ session } = await launch());
-    await waitUntil(
-      async () => (await (await session.waitFor('.login-title')).text()) === 'Tavirel Desktop',
-      'the English login screen',
-    );
+    await waitForLoginScreen(session);
+    expect(await (await session.find('.login-title')).text()).toBe('Tavirel Desktop');
   });
 
   it('opens one re-login prompt for an expired session and reloads at the login screen', async () => {
