@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/linux/file_descriptor.hpp"
 #include "shell/linux/pasted_image_message.hpp"
 #include "shell/pasted_image_gate.hpp"
 #include "shell/private_origin.hpp"
@@ -33,6 +34,7 @@ namespace velmora::web_extension {
 namespace {
 
 namespace message = shell::gtk::pasted_image_message;
+using shell::gtk::file_descriptor;
 
 // A reference to a JavaScript value, dropped with its holder.
 struct js_value_unref {
@@ -97,22 +99,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
-class descriptor {
- public:
-  explicit descriptor(int fd) : fd_(fd) {}
-  ~descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  descriptor(const descriptor&) = delete;
-  descriptor& operator=(const descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The sealed memory's size, once it is sure that nobody can change it while the page reads it.
-std::expected<std::size_t, std::string> sealed_size(const descriptor& memory) {
+std::expected<std::size_t, std::string> sealed_size(const file_descriptor& memory) {
   constexpr int needed_seals = F_SEAL_WRITE | F_SEAL_SHRINK;
   const int seals = fcntl(memory.get(), F_GET_SEALS);
   if (seals < 0 || (seals & needed_seals) != needed_seals) {
@@ -124,7 +112,7 @@ std::expected<std::size_t, std::string> sealed_size(const descriptor& memory) {
 }
 
 // Reads the memory from `offset` into `target`; false when it holds less.
-bool read_at(const descriptor& memory, std::size_t offset, std::span<std::byte> target) {
+bool read_at(const file_descriptor& memory, std::size_t offset, std::span<std::byte> target) {
   std::size_t done = 0;
   while (done < target.size()) {
     const ssize_t read = pread(memory.get(), target.data() + done, target.size() - done,
@@ -162,7 +150,7 @@ struct delivery {
   std::weak_ptr<page_state> page;
   // The receiver it began with: a new document ends the delivery.
   js_value receiver;
-  descriptor memory;
+  file_descriptor memory;
   std::size_t size = 0;
   std::size_t offset = 0;
   guint64 paste_id = 0;

@@ -4,6 +4,9 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "shell/linux/file_descriptor.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -15,19 +18,13 @@ class sealed_memory {
   // A failure with its reason when the system refuses the memory.
   static std::expected<sealed_memory, std::string> holding(std::string_view bytes);
 
-  sealed_memory(sealed_memory&& other) noexcept;
-  sealed_memory& operator=(sealed_memory&& other) noexcept;
-  sealed_memory(const sealed_memory&) = delete;
-  sealed_memory& operator=(const sealed_memory&) = delete;
-  ~sealed_memory();
-
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
   std::size_t size() const { return size_; }
 
  private:
-  sealed_memory(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  sealed_memory(file_descriptor fd, std::size_t size) : fd_(std::move(fd)), size_(size) {}
 
-  int fd_ = -1;
+  file_descriptor fd_;
   std::size_t size_ = 0;
 };
 
