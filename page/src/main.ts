@@ -4,7 +4,7 @@ import { createApp } from 'vue'
 import 'element-plus/es/components/message/style/css'
 import App from './App.vue'
 import { takeOverFirstScreen } from './firstScreen/takeOver'
-import { afterNextPaint, bootIm } from './im_boot'
+import { bootIm, bootImOnFirstAction } from './im_boot'
 import { currentLanguage, i18n, loadLanguage } from './lang'
 import { createAppRouter, needsSession } from './router'
 
@@ -25,5 +25,5 @@ void Promise.all([loadLanguage(currentLanguage()), router.isReady()]).then(() =>
   app.mount(mountPoint)
   handOverEarlyInput()
   performance.mark('boot:mounted')
-  afterNextPaint(() => void bootIm())
+  bootImOnFirstAction()
 })
