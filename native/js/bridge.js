@@ -5,6 +5,8 @@
 // (parsed JSON), rejects with the error text. Files and Blobs inside args are staged with the
 // shell first and travel as file records; options: { onProgress(sent, total), signal }.
 // window.__velmora.takeScreenshot() -> Promise<File | null>: a screenshot through the desktop.
+// window.__velmora.download(url, name) -> Promise<string>: the shell saves the http(s) `url` into
+// the user's Downloads folder; resolves with the file name it was saved under, rejects with why not.
 // window.__velmora.notify({ tag, title, body }), withdrawNotification(tag), setUnreadCount(count):
 // desktop notifications, the window title and the launcher badge; they never throw or wait.
 // window.__velmora.clipboardOffersImage() -> boolean: whether a paste would give an image.
@@ -298,6 +300,12 @@
     }
   }
 
+  async function download(url, name) {
+    const argument = JSON.stringify({ url: String(url), name: String(name ?? '') });
+    const saved = JSON.parse(await ask({ token, shellRequest: 'download', argument }));
+    return String(saved.name);
+  }
+
   // The attention calls post and forget: the shell checks the arguments (it ignores bad ones
   // with a debug line) and answers at once, so nothing here waits or throws.
   const longestText = 4096;
@@ -348,6 +356,7 @@
     fixed({
       invoke,
       takeScreenshot,
+      download,
       notify,
       withdrawNotification,
       setUnreadCount,

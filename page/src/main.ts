@@ -6,10 +6,12 @@ import App from './App.vue'
 import { takeOverFirstScreen } from './firstScreen/takeOver'
 import { bootIm, bootImOnFirstAction } from './im_boot'
 import { currentLanguage, i18n, loadLanguage } from './lang'
+import { installDownloadLinks } from './platform/downloads'
 import { createAppRouter, needsSession } from './router'
 
 // Marks of the boot, read by the start-up timeline benchmark.
 performance.mark('boot:script')
+installDownloadLinks()
 const router = createAppRouter()
 // Screens behind sign-in talk to the IM layer; by the time a user has signed in it is long set up.
 router.beforeEach(async (to) => {

@@ -13,6 +13,10 @@ inline constexpr std::string_view paste = "paste";
 // A screenshot the user takes through the desktop; answered with the page's description of
 // the file (see describe_links) or null.
 inline constexpr std::string_view screenshot = "screenshot";
+// A link the user chose to download. Argument: JSON {url, name}, an http(s) URL and the name
+// the page offers; answered once the file is complete with {name} (the file name it was saved
+// under in the user's Downloads folder), or refused with the reason it failed.
+inline constexpr std::string_view download = "download";
 
 // The page's attention calls (see desktop_attention.hpp); each is answered with null at once.
 // Argument: JSON {tag, title, body}.

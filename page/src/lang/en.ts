@@ -411,6 +411,10 @@ export default {
     download: 'Download',
     close: 'Close',
   },
+  download: {
+    saved: 'Saved to Downloads: {name}',
+    failed: 'Download failed: {reason}',
+  },
   emoji: {
     smileys: 'Smileys',
     faces: 'Faces',

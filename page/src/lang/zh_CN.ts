@@ -411,6 +411,10 @@ export default {
     download: '下载',
     close: '关闭',
   },
+  download: {
+    saved: '已保存到“下载”文件夹: {name}',
+    failed: '下载失败: {reason}',
+  },
   emoji: {
     smileys: '笑脸',
     faces: '表情',

@@ -22,6 +22,11 @@ export interface NativeBridge {
   invoke: BridgeInvoke
   /** A screenshot taken through the desktop: a PNG File, or null when none is offered or the user cancelled. */
   takeScreenshot?: () => Promise<File | null>
+  /**
+   * Saves the http(s) `url` into the user's Downloads folder: resolves with the file name it was
+   * saved under (never over another file), rejects with the reason it failed.
+   */
+  download?: (url: string, name: string) => Promise<string>
   // The desktop features below never throw and never block; older shells lack them.
   notify?: (notification: DesktopNotification) => void
   withdrawNotification?: (tag: string) => void

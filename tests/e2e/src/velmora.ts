@@ -1,5 +1,5 @@
 // Starts velmora through WebKitWebDriver with a given profile and hands back the session.
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -11,12 +11,18 @@ import { captureDisplay } from './x11.js';
 /** A webview profile (local storage and caches); reuse it to restart with the same state. */
 export interface Profile {
   readonly dir: string;
+  /** The user's Downloads folder as the desktop names it to velmora; not created beforehand. */
+  readonly downloads: string;
   remove(): void;
 }
 
 export function makeProfile(): Profile {
   const dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-profile-'));
-  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+  const downloads = path.join(dir, 'Downloads');
+  // The desktop's folder names (XDG user dirs), read from the configuration folder.
+  mkdirSync(path.join(dir, 'config'));
+  writeFileSync(path.join(dir, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  return { dir, downloads, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
 export interface Velmora {
@@ -70,6 +76,7 @@ export async function startDrivenProgram(
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     XDG_DATA_HOME: path.join(options.profile.dir, 'data'),
     XDG_CACHE_HOME: path.join(options.profile.dir, 'cache'),
+    XDG_CONFIG_HOME: path.join(options.profile.dir, 'config'),
   };
   const driver: Running = start('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], env);
   const driverUrl = `http://127.0.0.1:${port}`;

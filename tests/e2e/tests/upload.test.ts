@@ -1,14 +1,17 @@
 // A File handed to invoke() crosses the bridge beside the JSON and reaches the file server
 // byte for byte, with progress reports, on a signed-in session; an upload that failed while
-// the file server was away goes out once when resent.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+// the file server was away goes out once when resent; a file message's download link saves the
+// file into the user's Downloads folder, never over another file.
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import {
+  browserRequests,
   builtInPorts,
   freePort,
+  installStandInBrowser,
   launchVelmora,
   makeProfile,
   startDevstack,
@@ -172,5 +175,91 @@ describe('an upload that failed while the file server was unreachable', () => {
     await waitForMessage(session, marker);
     await peer.waitForEvent('the text after the resend', (event) => event.type === 'message' && event.message?.content.content === marker);
     expect(peer.events.filter(isTheFile)).toHaveLength(1);
+  });
+});
+
+describe('the download link of a file message', () => {
+  const display = inject('display');
+  let devstack: Devstack;
+  let profile: Profile;
+  let app: Velmora | undefined;
+  let dir: string;
+
+  beforeAll(async () => {
+    dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-download-'));
+    devstack = await startDevstack();
+    profile = makeProfile();
+  }, 60_000);
+
+  afterAll(async () => {
+    await app?.close();
+    profile?.remove();
+    await devstack?.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('saves the file into Downloads with a toast, a second file of the same name beside it as " (1)"', async () => {
+    const browserLog = installStandInBrowser(profile);
+    app = await launchVelmora({ display, profile });
+    const { session } = app;
+    await signInByPhone(session, '13800138003');
+    await waitForRoute(session, '#/Main/Message');
+    await openConversation(session, { conversationType: 1, targetId: 'u1001' });
+
+    const name = `季度 report ${Date.now().toString(36)}.txt`;
+    const sent = path.join(dir, name);
+    const toastText = () => session.execute<string>('return [...document.querySelectorAll(".el-message")].map((toast) => toast.textContent).join("\\n");');
+
+    // Sends `contents` as a file message named `name` and clicks its download link as a user.
+    const sendAndDownload = async (contents: string, linkCount: number) => {
+      writeFileSync(sent, contents);
+      await (await session.find('input[data-picker="file"]')).type(sent);
+      await waitUntil(
+        async () =>
+          session.execute<boolean>(
+            `const links = document.querySelectorAll('message-list [data-state="sent"] .vk-file-link');
+             if (links.length < arguments[0]) return false;
+             document.getElementById('newest-download-link')?.removeAttribute('id');
+             links[links.length - 1].id = 'newest-download-link';
+             return true;`,
+            linkCount,
+          ),
+        `file message ${linkCount} to be sent`,
+        30_000,
+      );
+      await (await session.find('#newest-download-link')).click();
+    };
+    const waitForSaved = async (savedName: string, contents: string) => {
+      const saved = path.join(profile.downloads, savedName);
+      await waitUntil(async () => existsSync(saved) && readFileSync(saved, 'utf8') === contents, `${savedName} in Downloads`, 30_000);
+      await waitUntil(async () => (await toastText()).includes(savedName), `the toast naming ${savedName}`);
+    };
+
+    await sendAndDownload('the first report\n', 1);
+    await waitForSaved(name, 'the first report\n');
+
+    await sendAndDownload('a second report, same name\n', 2);
+    const numbered = name.replace(/\.txt$/, ' (1).txt');
+    await waitForSaved(numbered, 'a second report, same name\n');
+    expect(readFileSync(path.join(profile.downloads, name), 'utf8')).toBe('the first report\n');
+    expect(browserRequests(browserLog)).toEqual([]);
+    // The user's files, not the profile's: the permissions the user's umask gives, as velmora inherits it.
+    const userMask = process.umask();
+    expect(statSync(profile.downloads).mode & 0o777).toBe(0o777 & ~userMask);
+    expect(statSync(path.join(profile.downloads, numbered)).mode & 0o777).toBe(0o666 & ~userMask);
+  });
+
+  it('refuses a link that is not http(s), and reports a failed download without leaving a file', async () => {
+    const { session } = app!;
+    const before = readdirSync(profile.downloads).sort();
+    const outcomes = await session.executeAsync<string[]>(
+      `const [missing, done] = arguments;
+       const settle = (saving) => saving.then((name) => 'saved ' + name, (reason) => String(reason));
+       Promise.all([settle(window.__velmora.download('file:///etc/passwd', 'passwd')),
+                    settle(window.__velmora.download(missing, 'missing.txt'))]).then(done);`,
+      `http://127.0.0.1:${devstack.ports.file}/file/no-such-file`,
+    );
+    expect(outcomes).toEqual(['only http and https links can be downloaded', 'the server answered 404']);
+    expect(readdirSync(profile.downloads).sort()).toEqual(before);
   });
 });

@@ -9,6 +9,7 @@
 #include "shell/linux/asset_scheme.hpp"
 #include "shell/linux/automation.hpp"
 #include "shell/linux/desktop_attention_gtk.hpp"
+#include "shell/linux/download_request.hpp"
 #include "shell/linux/file_transfer.hpp"
 #include "shell/linux/navigation_guard.hpp"
 #include "shell/linux/private_folder.hpp"
@@ -108,6 +109,7 @@ class gtk_shell final : public shell {
     g_object_unref(content);  // the view holds it now
     install_navigation_guard(view);
     install_file_transfer(view, bridge_, transfers_);
+    install_download_requests(view, bridge_, user_mask);
 
     WebKitSettings* view_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(view_settings, FALSE);
