@@ -6,12 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/lib.sh
 
-build_dir=${BUILD_DIR:-build}
-cmake --build "$build_dir" --target velmora >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-compile_harness "$work/harness"
-
-HARNESS_DIR="$work/harness" VELMORA_EXE="$(realpath "$build_dir/native/velmora")" \
-  node bench/upload/window_memory.mjs
+run_window_benchmark bench/upload/window_memory.mjs
