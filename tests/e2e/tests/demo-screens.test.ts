@@ -1,8 +1,9 @@
 // The demonstration screens in the real window: a paste on the image paste demonstration
-// before any conversation screen was opened, the gallery and the viewer, the thumbnail
-// workbench with a real photograph and a file that is no picture, and a screenshot of each.
+// before any conversation screen was opened, the gallery and the viewer with its download, the
+// thumbnail workbench with a real photograph and a file that is no picture, and a screenshot of
+// each.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
@@ -92,7 +93,7 @@ describe('demonstration screens', () => {
     expect(app.output()).toMatch(/file\/upload[^\n]*demo_current_user/);
   });
 
-  it('opens picture 3, zooms and closes, then shows picture 5 by its name', async () => {
+  it('opens picture 3, zooms and closes, then shows picture 5 by its name and saves it into Downloads', async () => {
     await openScreen('ImageViewerDemo', '[data-test="gallery-风景图片3"]');
     await (await app.session.find('[data-test="gallery-风景图片3"]')).click();
     await app.session.waitFor('[data-test="image-viewer"]');
@@ -109,6 +110,13 @@ describe('demonstration screens', () => {
     const source = await app.session.execute<string>("return document.querySelector('[data-test=\"viewer-image\"]').src;");
     expect(source).toMatch(/1200x800\?random=5$/);
     await waitUntil(async () => (await textOf('[data-test="viewer-size"]')) === '1200 × 800', 'the picture to load');
+
+    // Its download button saves the picture into Downloads under its name, not in the browser.
+    await (await app.session.find('[data-test="download"]')).click();
+    const saved = path.join(profile.downloads, '风景图片5');
+    const picture = Buffer.from(await (await fetch(source)).arrayBuffer());
+    await waitUntil(async () => existsSync(saved) && readFileSync(saved).equals(picture), 'picture 5 in Downloads', 30_000);
+    await waitForToast(app.session, '已保存到“下载”文件夹: 风景图片5');
     await (await app.session.find('[data-test="viewer-close"]')).click();
   });
 

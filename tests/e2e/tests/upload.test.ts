@@ -24,7 +24,7 @@ import {
 } from '../src/index.js';
 import { openConversation, rowSelector, sendFromComposer, waitForMessage } from './im/chat-steps.js';
 import { ImPeer, type WireEvent } from './im/im-peer.js';
-import { signInByPhone, storageItem, waitForRoute } from './page-steps.js';
+import { signInByPhone, storageItem, waitForRoute, waitForToast } from './page-steps.js';
 
 // Same generator in the page and here, so the bytes need not cross WebDriver.
 const makeBytes = `(size, seed) => {
@@ -208,7 +208,6 @@ describe('the download link of a file message', () => {
 
     const name = `季度 report ${Date.now().toString(36)}.txt`;
     const sent = path.join(dir, name);
-    const toastText = () => session.execute<string>('return [...document.querySelectorAll(".el-message")].map((toast) => toast.textContent).join("\\n");');
 
     // Sends `contents` as a file message named `name` and clicks its download link as a user.
     const sendAndDownload = async (contents: string, linkCount: number) => {
@@ -232,7 +231,7 @@ describe('the download link of a file message', () => {
     const waitForSaved = async (savedName: string, contents: string) => {
       const saved = path.join(profile.downloads, savedName);
       await waitUntil(async () => existsSync(saved) && readFileSync(saved, 'utf8') === contents, `${savedName} in Downloads`, 30_000);
-      await waitUntil(async () => (await toastText()).includes(savedName), `the toast naming ${savedName}`);
+      await waitForToast(session, `已保存到“下载”文件夹: ${savedName}`);
     };
 
     await sendAndDownload('the first report\n', 1);
