@@ -49,8 +49,8 @@ std::string safe_download_name(std::string_view offered) {
   std::string_view name = visible;
   const auto last_separator = std::find_if(name.rbegin(), name.rend(), is_separator);
   name.remove_prefix(static_cast<std::size_t>(name.rend() - last_separator));
-  name = trimmed(name);
-  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  // Not hidden: no dot leads, also after spaces (". .profile").
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.remove_prefix(1);
   name = trimmed(name);
   if (name.empty()) return std::string(fallback_name);
   if (name.size() <= max_download_name_bytes) return std::string(name);

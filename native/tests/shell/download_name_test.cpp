@@ -1,7 +1,11 @@
 #include "shell/download_name.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +28,7 @@ TEST(download_name, makes_a_hostile_offer_a_plain_visible_name) {
       {"  \t ", "download"},
       {".hidden", "hidden"},
       {"  . spaced .txt  ", "spaced .txt"},
+      {". ..profile", "profile"},
       {"line\nbreak\r.txt", "linebreak.txt"},
       {std::string("nul\0/.x.sh", 10), "x.sh"},
       {"bell\x07\x7f.bin", "bell.bin"},
@@ -51,6 +56,31 @@ TEST(download_name, cuts_a_long_name_at_a_character_keeping_the_extension) {
 
   const std::string fits(max_download_name_bytes, 'x');
   EXPECT_EQ(safe_download_name(fits), fits);
+}
+
+// Names pieced together from what makes naming hard: whatever the offer, the name is one
+// visible component that fits, and stays UTF-8 when the offer was.
+TEST(download_name, any_offer_of_tricky_pieces_gives_one_visible_component_that_fits) {
+  // The separators last: every other offer goes without them, so that long names are cut too.
+  const std::array<std::string_view, 12> pieces{
+      "报", "😀", ".", "..", " ", "\n", "a", "pdf", std::string_view("\0", 1), "é", "/", "\\"};
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t last_piece = round % 2 == 0 ? pieces.size() - 1 : pieces.size() - 3;
+    std::string offered;
+    const auto count = std::uniform_int_distribution<int>(0, 120)(random);
+    for (int i = 0; i < count; ++i) {
+      offered += pieces[std::uniform_int_distribution<std::size_t>(0, last_piece)(random)];
+    }
+    const std::string name = safe_download_name(offered);
+    ASSERT_FALSE(name.empty()) << offered;
+    ASSERT_LE(name.size(), max_download_name_bytes) << offered;
+    ASSERT_NE(name.front(), '.') << offered;
+    ASSERT_TRUE(std::none_of(name.begin(), name.end(), [](char c) {
+      return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    })) << offered;
+    ASSERT_TRUE(g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) << offered;
+  }
 }
 
 TEST(download_name, numbers_a_name_before_its_extension) {
