@@ -4,10 +4,10 @@
 // (the load's stall, if any, on top of the ~17 ms of an idle frame).
 import path from 'node:path';
 
+import { measureInterleavedStarts, median, rounds } from './interleaved_starts.mjs';
+
 const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
 const steps = await import(path.join(process.env.HARNESS_DIR, 'tests/page-steps.js'));
-const { startSessionBus } = await import(path.join(process.env.HARNESS_DIR, 'src/session_bus.js'));
-const rounds = Number(process.env.ROUNDS ?? 5);
 const REST_MS = 1500;
 const FRAMES = 90;
 
@@ -21,53 +21,22 @@ const recordFrames = `
   };
   requestAnimationFrame(tick);`;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-// COMPARE_EXE: another build measured in the same, interleaved rounds (say, one from before a change).
-const programs = [
-  { name: 'velmora', binary: process.env.VELMORA_EXE },
-  ...(process.env.COMPARE_EXE ? [{ name: 'velmora (compare)', binary: process.env.COMPARE_EXE }] : []),
-];
-const results = new Map(programs.map(({ name }) => [name, []]));
-
-async function measure(binary) {
-  // The harness starts whatever VELMORA_EXE names.
-  process.env.VELMORA_EXE = binary;
-  const profile = harness.makeProfile();
-  const app = await harness.launchVelmora({ display: xvfb.display, profile });
-  try {
-    await steps.waitForLoginScreen(app.session);
-    await new Promise((resolve) => setTimeout(resolve, REST_MS));
-    await app.session.execute(recordFrames);
-    await (await app.session.find('[data-test="phone"]')).type('1');
-    await harness.waitUntil(
-      async () => (await app.session.execute('return window.__frameGaps.length;')) >= FRAMES,
-      `${FRAMES} frames`,
-    );
-    const gaps = await app.session.execute('return window.__frameGaps;');
-    const isImLoaded = await app.session.execute("return customElements.get('message-list') !== undefined;");
-    // The first gap runs from the script's start to the first frame, not between two frames.
-    return { longest: Math.max(...gaps.slice(1)), isImLoaded };
-  } finally {
-    await app.close();
-    profile.remove();
-  }
-}
-
-const bus = await startSessionBus();
-process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
-const xvfb = await harness.startXvfb();
-try {
-  for (let round = 0; round < rounds; round += 1) {
-    for (const { name, binary } of programs) results.get(name).push(await measure(binary));
-  }
-} finally {
-  await xvfb.stop();
-  await bus.stop();
-}
+const results = await measureInterleavedStarts(async (app) => {
+  await steps.waitForLoginScreen(app.session);
+  await new Promise((resolve) => setTimeout(resolve, REST_MS));
+  await app.session.execute(recordFrames);
+  await (await app.session.find('[data-test="phone"]')).type('1');
+  await harness.waitUntil(
+    async () => (await app.session.execute('return window.__frameGaps.length;')) >= FRAMES,
+    `${FRAMES} frames`,
+  );
+  const gaps = await app.session.execute('return window.__frameGaps;');
+  const isImLoaded = await app.session.execute("return customElements.get('message-list') !== undefined;");
+  // The first gap runs from the script's start to the first frame, not between two frames.
+  return { longest: Math.max(...gaps.slice(1)), isImLoaded };
+});
 console.log(`first key on the login screen: longest frame gap over ${FRAMES} frames, median of ${rounds} runs`);
-for (const { name } of programs) {
-  const measured = results.get(name);
+for (const [name, measured] of results) {
   const loaded = measured.filter(({ isImLoaded }) => isImLoaded).length;
   console.log(`${name}: ${median(measured.map(({ longest }) => longest)).toFixed(1)} ms (all: ${measured.map(({ longest }) => longest.toFixed(0)).join(' ')}); IM layer loaded by the end in ${loaded} of ${measured.length} runs`);
 }

@@ -4,9 +4,9 @@
 // navigation. The driver adds its own delay before the navigation, not inside it.
 import path from 'node:path';
 
+import { measureInterleavedStarts, median, rounds } from './interleaved_starts.mjs';
+
 const harness = await import(path.join(process.env.HARNESS_DIR, 'src/index.js'));
-const { startSessionBus } = await import(path.join(process.env.HARNESS_DIR, 'src/session_bus.js'));
-const rounds = Number(process.env.ROUNDS ?? 5);
 
 const readTimeline = `
   const [navigation] = performance.getEntriesByType('navigation');
@@ -28,46 +28,16 @@ const readTimeline = `
     marks: performance.getEntriesByType('mark').map((entry) => ({ name: entry.name, at: at(entry.startTime) })),
   };`;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-// COMPARE_EXE: another build measured in the same, interleaved rounds (say, one from before a change).
-const programs = [
-  { name: 'velmora', binary: process.env.VELMORA_EXE },
-  ...(process.env.COMPARE_EXE ? [{ name: 'velmora (compare)', binary: process.env.COMPARE_EXE }] : []),
-];
-const timelines = new Map(programs.map(({ name }) => [name, []]));
-
-async function measure(binary) {
-  // The harness starts whatever VELMORA_EXE names.
-  process.env.VELMORA_EXE = binary;
-  const profile = harness.makeProfile();
-  const app = await harness.launchVelmora({ display: xvfb.display, profile });
-  try {
-    // The live card: index.html's drawing of it is there before the page has run.
-    await app.session.waitFor('#app:not([data-first-screen]) .login-card');
-    // The first paint entry comes with the frame after the card is in the DOM.
-    await harness.waitUntil(
-      () => app.session.execute("return performance.getEntriesByType('paint').length > 0;"),
-      'a paint entry',
-    );
-    return await app.session.execute(readTimeline);
-  } finally {
-    await app.close();
-    profile.remove();
-  }
-}
-
-const bus = await startSessionBus();
-process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
-const xvfb = await harness.startXvfb();
-try {
-  for (let round = 0; round < rounds; round += 1) {
-    for (const { name, binary } of programs) timelines.get(name).push(await measure(binary));
-  }
-} finally {
-  await xvfb.stop();
-  await bus.stop();
-}
+const timelines = await measureInterleavedStarts(async (app) => {
+  // The live card: index.html's drawing of it is there before the page has run.
+  await app.session.waitFor('#app:not([data-first-screen]) .login-card');
+  // The first paint entry comes with the frame after the card is in the DOM.
+  await harness.waitUntil(
+    () => app.session.execute("return performance.getEntriesByType('paint').length > 0;"),
+    'a paint entry',
+  );
+  return await app.session.execute(readTimeline);
+});
 
 /** One row per step, in the order of its median start. */
 function printTimeline(name, measured) {
@@ -94,4 +64,4 @@ function printTimeline(name, measured) {
     console.log(`  ${span.padEnd(10)} ${step}${size}`);
   }
 }
-for (const { name } of programs) printTimeline(name, timelines.get(name));
+for (const [name, measured] of timelines) printTimeline(name, measured);
