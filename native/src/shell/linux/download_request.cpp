@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <system_error>
 
 #include "shell/download_name.hpp"
+#include "shell/linux/file_descriptor.hpp"
 #include "shell/shell_requests.hpp"
 
 namespace velmora::shell::gtk {
@@ -72,11 +72,9 @@ std::expected<std::filesystem::path, std::string> reserve_file(const std::filesy
                                                                const std::string& safe_name) {
   for (unsigned number = 0; number <= max_name_number; ++number) {
     const auto path = folder / numbered_download_name(safe_name, number);
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor >= 0) {
-      ::close(descriptor);
-      return path;
-    }
+    const file_descriptor claimed(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (claimed.get() >= 0) return path;
     if (errno != EEXIST) {
       return std::unexpected("cannot create " + path.string() + ": " + std::strerror(errno));
     }
