@@ -47,24 +47,28 @@ stop_group() {
   while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.05; done
 }
 
-# Sets `elapsed` to the milliseconds from the start of `scripts/run.sh` to the window.
-time_run_command() {
-  local display started pid
-  display=$(free_display)
-  started=$(now_ms)
-  VELMORA_DISPLAY=$display VELMORA_DEVSTACK_DATA="$work/data-run" \
-    setsid env -u DISPLAY bash scripts/run.sh >"$work/run.log" 2>&1 &
-  pid=$!
+# For a start just put in the background as process group `pid` at `started`: sets `elapsed` to
+# the milliseconds until velmora's window is mapped on `display`, then ends the group.
+time_until_window() {
+  local display=$1 started=$2 pid=$3
   launched+=("$pid")
   wait_for_window "$display"
   elapsed=$(($(now_ms) - started))
   stop_group "$pid"
 }
 
+time_run_command() {
+  local display started
+  display=$(free_display)
+  started=$(now_ms)
+  VELMORA_DISPLAY=$display VELMORA_DEVSTACK_DATA="$work/data-run" \
+    setsid env -u DISPLAY bash scripts/run.sh >"$work/run.log" 2>&1 &
+  time_until_window "$display" "$started" $!
+}
+
 # The same processes as run.sh starts, started directly: the floor of any run command.
-# Sets `elapsed` as above.
 time_direct_start() {
-  local display started pid
+  local display started
   display=$(free_display)
   started=$(now_ms)
   # shellcheck disable=SC2016 # $1 and $2 are the inner script's own arguments
@@ -74,11 +78,7 @@ time_direct_start() {
     until xdpyinfo -display "$1" >/dev/null 2>&1; do sleep 0.1; done
     DISPLAY=$1 WEBKIT_DISABLE_COMPOSITING_MODE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 build/native/velmora &
     wait' direct "$display" "$work/data-direct" >"$work/direct.log" 2>&1 &
-  pid=$!
-  launched+=("$pid")
-  wait_for_window "$display"
-  elapsed=$(($(now_ms) - started))
-  stop_group "$pid"
+  time_until_window "$display" "$started" $!
 }
 
 time_setup() {
