@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { artifactsDir, velmoraExecutable } from './paths.js';
+import { processesUsingProfile } from './process_table.js';
 import { freePort, start, waitUntil, type Running } from './processes.js';
 import { Session } from './webdriver.js';
 import { captureDisplay } from './x11.js';
@@ -34,7 +35,11 @@ export interface Velmora {
   saveScreenshot(name: string): Promise<string>;
   /** Everything velmora wrote to stdout and stderr so far (mixed with the driver's own lines). */
   output(): string;
-  /** Closes the window (velmora exits) and stops the driver. The profile stays. */
+  /**
+   * Closes the window and stops the driver, then waits until velmora and its web processes
+   * have exited, so that the profile holds what they wrote and nothing writes to it any more.
+   * The profile stays.
+   */
   close(): Promise<void>;
 }
 
@@ -143,6 +148,14 @@ export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
       return file;
     },
     output: () => program.output(),
-    close: () => program.close(),
+    async close() {
+      await program.close();
+      // WebKit's web and network processes outlive the window briefly, still closing the
+      // profile's databases; a restart or a look at the files must not race them.
+      await waitUntil(
+        () => processesUsingProfile(options.profile.dir).length === 0,
+        'velmora and its web processes to exit',
+      );
+    },
   };
 }

@@ -199,9 +199,9 @@ describe('velmora smoke', () => {
       { request: { url: silentUrl, method: 'get', headers: {}, params: {}, data: null } },
     );
     expect(processesUsingProfile(profile.dir).length).toBeGreaterThan(0);
-    await app.close();
+    await app.close(); // waits for every process of the profile to exit
     app = undefined;
-    await waitUntil(() => processesUsingProfile(profile.dir).length === 0, 'velmora to exit');
+    expect(processesUsingProfile(profile.dir)).toEqual([]);
     silent.close();
   });
 
