@@ -105,6 +105,7 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/pasted_image.cpp
   ${_shell_dir}/src/shell/paste_route.cpp
   ${_shell_dir}/src/shell/download_name.cpp
+  ${_shell_dir}/src/shell/download_order.cpp
   ${_shell_dir}/src/shell/upload_route.cpp)
 target_include_directories(velmora_shell PUBLIC ${_shell_dir}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velmora_shell PUBLIC velmora_assets velmora_upload_staging PRIVATE PkgConfig::GTK3 PkgConfig::WEBKITGTK PkgConfig::XCB
@@ -157,6 +158,7 @@ if(VELMORA_BUILD_TESTS)
     ${_shell_dir}/tests/shell/paste_route_test.cpp
     ${_shell_dir}/tests/shell/upload_route_test.cpp
     ${_shell_dir}/tests/shell/download_name_test.cpp
+    ${_shell_dir}/tests/shell/download_order_test.cpp
     ${_shell_dir}/tests/shell/desktop_attention_test.cpp
     ${_shell_dir}/tests/shell/launcher_entry_test.cpp
     ${_shell_dir}/tests/shell/private_folder_test.cpp

@@ -5,8 +5,10 @@
 // (parsed JSON), rejects with the error text. Files and Blobs inside args are staged with the
 // shell first and travel as file records; options: { onProgress(sent, total), signal }.
 // window.__velmora.takeScreenshot() -> Promise<File | null>: a screenshot through the desktop.
-// window.__velmora.download(url, name) -> Promise<string>: the shell saves the http(s) `url` into
-// the user's Downloads folder; resolves with the file name it was saved under, rejects with why not.
+// window.__velmora.download(url, name, options) -> Promise<string>: the shell saves the http(s)
+// `url` into the user's Downloads folder; resolves with the file name it was saved under,
+// rejects with an Error whose `reason` ('link', 'status', 'folder', 'network', 'cancelled',
+// 'bridge') and `detail` say why not. options: { onProgress(received, total), signal }.
 // window.__velmora.notify({ tag, title, body }), withdrawNotification(tag), setUnreadCount(count):
 // desktop notifications, the window title and the launcher badge; they never throw or wait.
 // window.__velmora.clipboardOffersImage() -> boolean: whether a paste would give an image.
@@ -130,13 +132,21 @@
     const json = JSON.stringify(args, (key, value) =>
       value instanceof Blob ? records.get(value) : value,
     );
+    const payload = await followedCall({ onProgress, signal }, (callId) =>
+      ask({ token, name: String(name), args: json, callId }),
+    );
+    return JSON.parse(payload);
+  }
+
+  // Sends a call under a fresh id, so that the shell's progress reports reach `onProgress` and
+  // an abort of `signal` reaches the shell, for as long as the call runs.
+  async function followedCall({ onProgress, signal }, send) {
     const callId = crypto.randomUUID();
     if (typeof onProgress === 'function') progressListeners.set(callId, onProgress);
     const cancel = () => post({ token, cancel: callId }).catch(() => {});
     signal?.addEventListener('abort', cancel, { once: true });
     try {
-      const payload = await ask({ token, name: String(name), args: json, callId });
-      return JSON.parse(payload);
+      return await send(callId);
     } finally {
       progressListeners.delete(callId);
       signal?.removeEventListener('abort', cancel);
@@ -300,10 +310,39 @@
     }
   }
 
-  async function download(url, name) {
+  // The shell refuses a download with JSON {reason, detail}; the page gets an Error carrying
+  // both. Anything else (the bridge's own refusals) is reason 'bridge'.
+  function downloadFailure(refusal) {
+    let reason = 'bridge';
+    let detail = String(refusal);
+    try {
+      const parsed = JSON.parse(refusal);
+      if (typeof parsed?.reason === 'string') {
+        reason = parsed.reason;
+        detail = String(parsed.detail ?? '');
+      }
+    } catch {
+      // Not the shell's record: the text is the detail.
+    }
+    return Object.assign(new Error(detail === '' ? reason : `${reason}: ${detail}`), {
+      reason,
+      detail,
+    });
+  }
+
+  async function download(url, name, options = {}) {
+    const { onProgress, signal } = options ?? {};
+    if (signal?.aborted) throw downloadFailure(JSON.stringify({ reason: 'cancelled' }));
     const argument = JSON.stringify({ url: String(url), name: String(name ?? '') });
-    const saved = JSON.parse(await ask({ token, shellRequest: 'download', argument }));
-    return String(saved.name);
+    let saved;
+    try {
+      saved = await followedCall({ onProgress, signal }, (callId) =>
+        ask({ token, shellRequest: 'download', argument, callId }),
+      );
+    } catch (refusal) {
+      throw downloadFailure(refusal);
+    }
+    return String(JSON.parse(saved).name);
   }
 
   // The attention calls post and forget: the shell checks the arguments (it ignores bad ones

@@ -15,7 +15,8 @@ inline constexpr std::string_view paste = "paste";
 inline constexpr std::string_view screenshot = "screenshot";
 // A link the user chose to download. Argument: JSON {url, name}, an http(s) URL and the name
 // the page offers; answered once the file is complete with {name} (the file name it was saved
-// under in the user's Downloads folder), or refused with the reason it failed.
+// under in the user's Downloads folder), or refused with JSON {reason, detail} (see
+// download_order.hpp). Progress goes to the call's onProgress; the page's abort cancels it.
 inline constexpr std::string_view download = "download";
 
 // The page's attention calls (see desktop_attention.hpp); each is answered with null at once.

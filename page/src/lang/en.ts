@@ -414,6 +414,15 @@ export default {
   download: {
     saved: 'Saved to Downloads: {name}',
     failed: 'Download failed: {reason}',
+    cancelled: 'Download cancelled: {name}',
+    running: 'Downloading',
+    cancel: 'Cancel',
+    cancelOne: 'Cancel downloading {name}',
+    reasonLink: 'this link cannot be downloaded',
+    reasonStatus: 'the server answered {detail}',
+    reasonFolder: 'the Downloads folder cannot be written',
+    reasonNetwork: 'the network connection failed',
+    reasonBridge: 'the window cannot download this file',
   },
   emoji: {
     smileys: 'Smileys',

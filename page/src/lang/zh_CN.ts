@@ -414,6 +414,15 @@ export default {
   download: {
     saved: '已保存到“下载”文件夹: {name}',
     failed: '下载失败: {reason}',
+    cancelled: '已取消下载: {name}',
+    running: '正在下载',
+    cancel: '取消',
+    cancelOne: '取消下载 {name}',
+    reasonLink: '此链接无法下载',
+    reasonStatus: '服务器返回 {detail}',
+    reasonFolder: '无法写入“下载”文件夹',
+    reasonNetwork: '网络连接失败',
+    reasonBridge: '窗口无法下载此文件',
   },
   emoji: {
     smileys: '笑脸',

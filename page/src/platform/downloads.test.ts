@@ -2,8 +2,9 @@ import { ElMessage } from 'element-plus'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 
 import { installDownloadLinks } from './downloads'
+import type { DownloadOptions } from './invoke'
 
-vi.mock('element-plus', () => ({ ElMessage: { success: vi.fn(), error: vi.fn() } }))
+vi.mock('element-plus', () => ({ ElMessage: { success: vi.fn(), error: vi.fn(), info: vi.fn() } }))
 
 function link(attributes: Record<string, string>, text = 'x'): HTMLAnchorElement {
   const anchor = document.createElement('a')
@@ -21,17 +22,41 @@ function click(target: Element): boolean {
   return event.defaultPrevented
 }
 
+/** The shell's refusal as bridge.js hands it to the page. */
+function failure(reason: string, detail = ''): Error {
+  return Object.assign(new Error(`${reason}: ${detail}`), { reason, detail })
+}
+
+/** A shell download the test ends by hand, with the options the page gave it. */
+function heldDownload() {
+  let options: DownloadOptions = {}
+  let settle: { resolve(name: string): void; reject(reason: unknown): void } | undefined
+  const start = (_url: string, _name: string, given?: DownloadOptions) => {
+    options = given ?? {}
+    return new Promise<string>((resolve, reject) => (settle = { resolve, reject }))
+  }
+  return {
+    start,
+    progress: (received: number, total: number) => options.onProgress!(received, total),
+    signal: () => options.signal!,
+    settle: () => settle!,
+  }
+}
+
+const trayRows = () => [...document.querySelectorAll('[data-test="download-row"]')]
+
 describe('download links', () => {
   let uninstall = () => {}
 
   afterEach(() => {
     uninstall()
     delete window.__velmora
-    document.body.replaceChildren()
+    // The tray stays for the page's life, as in the window; the links go.
+    for (const anchor of document.querySelectorAll('a')) anchor.remove()
     vi.clearAllMocks()
   })
 
-  function withShell(download: (url: string, name: string) => Promise<string>) {
+  function withShell(download: (url: string, name: string, options?: DownloadOptions) => Promise<string>) {
     const shellDownload = vi.fn(download)
     window.__velmora = { invoke: vi.fn(), download: shellDownload }
     uninstall = installDownloadLinks()
@@ -46,22 +71,85 @@ describe('download links', () => {
     expect(click(file.firstElementChild!)).toBe(true)
     expect(click(picture)).toBe(true)
 
-    expect(download.mock.calls).toEqual([
+    expect(download.mock.calls.map(([url, name]) => [url, name])).toEqual([
       ['http://127.0.0.1:8000/file/7/a', 'report.pdf'],
       ['https://cdn.example/p/%E5%9B%BE.png', '图.png'],
     ])
     await vi.waitFor(() => expect(ElMessage.success).toHaveBeenCalledTimes(2))
     expect(vi.mocked(ElMessage.success).mock.calls[0][0]).toContain('report (1).pdf')
+    // Both came at once: no progress was reported, so no tray row was ever shown.
+    expect(trayRows()).toEqual([])
   })
 
-  it('toasts the reason when the shell could not save', async () => {
+  it('shows a running download with its progress until it is saved, and starts it only once however often it is clicked', async () => {
+    const held = heldDownload()
+    const download = withShell(held.start)
+    const file = link({ href: 'http://127.0.0.1:8000/file/big', download: 'film.mp4' })
+    click(file)
+    click(file)
+
+    held.progress(1024 * 1024, 4 * 1024 * 1024)
+    await vi.waitFor(() => expect(trayRows()).toHaveLength(1))
+    expect(trayRows()[0].textContent).toContain('film.mp4')
+    held.progress(3 * 1024 * 1024, 4 * 1024 * 1024)
+    await vi.waitFor(() =>
+      expect(document.querySelector('[data-test="download-amount"]')!.textContent).toBe('75% · 3.0 MB / 4.0 MB'),
+    )
+    click(file)
+    expect(download).toHaveBeenCalledOnce()
+
+    held.settle().resolve('film.mp4')
+    await vi.waitFor(() => expect(trayRows()).toEqual([]))
+    expect(ElMessage.success).toHaveBeenCalledOnce()
+    // Once saved, the link downloads again.
+    click(file)
+    expect(download).toHaveBeenCalledTimes(2)
+  })
+
+  it('shows the size so far when the server gave none', async () => {
+    const held = heldDownload()
+    withShell(held.start)
+    click(link({ href: 'http://127.0.0.1:8000/file/stream', download: 'log.txt' }))
+    held.progress(2048, 0)
+    await vi.waitFor(() => expect(document.querySelector('[data-test="download-amount"]')?.textContent).toBe('2.0 KB'))
+    held.settle().resolve('log.txt')
+    await vi.waitFor(() => expect(trayRows()).toEqual([]))
+  })
+
+  it('cancels from its row: the shell hears the abort, and the toast says cancelled, not failed', async () => {
+    const held = heldDownload()
+    withShell(held.start)
+    click(link({ href: 'http://127.0.0.1:8000/file/big', download: 'film.mp4' }))
+    held.progress(10, 100)
+    await vi.waitFor(() => expect(trayRows()).toHaveLength(1))
+
+    document.querySelector<HTMLButtonElement>('[data-test="download-cancel"]')!.click()
+    expect(held.signal().aborted).toBe(true)
+    held.settle().reject(failure('cancelled', 'the page cancelled the download'))
+
+    await vi.waitFor(() => expect(ElMessage.info).toHaveBeenCalledOnce())
+    expect(vi.mocked(ElMessage.info).mock.calls[0][0]).toContain('film.mp4')
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    expect(trayRows()).toEqual([])
+  })
+
+  it.each([
+    [failure('status', '404'), '服务器返回 404'],
+    [failure('network', 'Could not connect: Connection refused'), '网络连接失败'],
+    [failure('folder', 'cannot create /home/u/Downloads: Permission denied'), '无法写入“下载”文件夹'],
+    [failure('link', 'only http and https links can be downloaded'), '此链接无法下载'],
+    ['unknown shell request', '窗口无法下载此文件'],
+  ])('toasts why the shell could not save, in the user\'s language, and logs its particulars: %s', async (refusal, shown) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
     withShell(async () => {
-      throw 'the server answered 404'
+      throw refusal
     })
     click(link({ href: 'http://127.0.0.1:8000/file/gone', download: 'gone.txt' }))
     await vi.waitFor(() => expect(ElMessage.error).toHaveBeenCalledOnce())
-    expect(vi.mocked(ElMessage.error).mock.calls[0][0]).toContain('the server answered 404')
+    expect(vi.mocked(ElMessage.error).mock.calls[0][0]).toBe(`下载失败: ${shown}`)
     expect(ElMessage.success).not.toHaveBeenCalled()
+    expect(logged.mock.calls[0]).toContain(refusal)
+    logged.mockRestore()
   })
 
   it.each([

@@ -9,6 +9,21 @@ export interface InvokeOptions {
   signal?: AbortSignal
 }
 
+/** Optional companions of a download: how far it is, and a way to cancel it. */
+export interface DownloadOptions {
+  /** Bytes received so far and the file's size (0 while unknown); a few times a second. */
+  onProgress?: (received: number, total: number) => void
+  /** Aborting stops the download; it then rejects with reason 'cancelled' and leaves no file. */
+  signal?: AbortSignal
+}
+
+/** Why a download saved no file; `detail` is the shell's particulars, for the log. */
+export type DownloadFailureReason = 'link' | 'status' | 'folder' | 'network' | 'cancelled' | 'bridge'
+export interface DownloadFailure extends Error {
+  reason: DownloadFailureReason | string
+  detail: string
+}
+
 type BridgeInvoke = (name: string, args: Record<string, unknown>, options?: InvokeOptions) => Promise<unknown>
 
 /** A desktop notification; `tag` names its conversation, and a new one with the same tag replaces the old. */
@@ -24,9 +39,9 @@ export interface NativeBridge {
   takeScreenshot?: () => Promise<File | null>
   /**
    * Saves the http(s) `url` into the user's Downloads folder: resolves with the file name it was
-   * saved under (never over another file), rejects with the reason it failed.
+   * saved under (never over another file), rejects with a `DownloadFailure`.
    */
-  download?: (url: string, name: string) => Promise<string>
+  download?: (url: string, name: string, options?: DownloadOptions) => Promise<string>
   // The desktop features below never throw and never block; older shells lack them.
   notify?: (notification: DesktopNotification) => void
   withdrawNotification?: (tag: string) => void

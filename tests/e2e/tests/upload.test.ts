@@ -3,6 +3,8 @@
 // the file server was away goes out once when resent; a file message's download link saves the
 // file into the user's Downloads folder, never over another file.
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
@@ -253,12 +255,93 @@ describe('the download link of a file message', () => {
     const before = readdirSync(profile.downloads).sort();
     const outcomes = await session.executeAsync<string[]>(
       `const [missing, done] = arguments;
-       const settle = (saving) => saving.then((name) => 'saved ' + name, (reason) => String(reason));
+       const settle = (saving) => saving.then((name) => 'saved ' + name, (failure) => failure.reason + ' ' + failure.detail);
        Promise.all([settle(window.__velmora.download('file:///etc/passwd', 'passwd')),
                     settle(window.__velmora.download(missing, 'missing.txt'))]).then(done);`,
       `http://127.0.0.1:${devstack.ports.file}/file/no-such-file`,
     );
-    expect(outcomes).toEqual(['only http and https links can be downloaded', 'the server answered 404']);
+    expect(outcomes).toEqual(['link only http and https links can be downloaded', 'status 404']);
+    expect(readdirSync(profile.downloads).sort()).toEqual(before);
+
+    // A user clicking such a link reads why in the screen's language.
+    await clickDownloadLink(session, `http://127.0.0.1:${devstack.ports.file}/file/no-such-file`, 'missing.txt');
+    await waitForToast(session, '下载失败: 服务器返回 404');
     expect(readdirSync(profile.downloads).sort()).toEqual(before);
   });
+
+  it('shows a slow download in the tray with its progress, and cancelling it there stops it and leaves no file', async () => {
+    const { session } = app!;
+    const before = readdirSync(profile.downloads).sort();
+    const slow = await startSlowFileServer(4 * 1024 * 1024);
+    try {
+      await clickDownloadLink(session, slow.url, 'slow.bin');
+      await waitUntil(
+        async () =>
+          /^\d+% · .+ \/ 4\.0 MB$/.test(
+            await session.execute<string>(
+              "return document.querySelector('[data-test=\"download-row\"] [data-test=\"download-amount\"]')?.textContent ?? '';",
+            ),
+          ),
+        'the tray to show how far slow.bin is',
+      );
+      expect(await session.execute<string>("return document.querySelector('[data-test=\"download-row\"]').textContent;")).toContain('slow.bin');
+
+      await (await session.find('[data-test="download-cancel"]')).click();
+      await waitForToast(session, '已取消下载: slow.bin');
+      await waitUntil(() => slow.isClosed(), 'the download to stop reading');
+      expect(await session.execute<number>("return document.querySelectorAll('[data-test=\"download-row\"]').length;")).toBe(0);
+      expect(slow.sentBytes()).toBeLessThan(4 * 1024 * 1024);
+      expect(readdirSync(profile.downloads).sort()).toEqual(before);
+    } finally {
+      await slow.stop();
+    }
+  });
 });
+
+/** Puts a download link on the page and clicks it as a user. */
+async function clickDownloadLink(session: Velmora['session'], url: string, name: string): Promise<void> {
+  await session.execute(
+    `document.getElementById('e2e-download-link')?.remove();
+     const link = document.createElement('a');
+     link.id = 'e2e-download-link';
+     link.href = arguments[0];
+     link.download = arguments[1];
+     link.textContent = 'download';
+     link.style.cssText = 'position: fixed; left: 8px; top: 8px; z-index: 9999; background: #fff';
+     document.body.append(link);`,
+    url,
+    name,
+  );
+  await (await session.find('#e2e-download-link')).click();
+}
+
+/** A file server that announces `size` bytes and sends them slowly, until the client goes. */
+async function startSlowFileServer(size: number) {
+  let sent = 0;
+  let isClosed = false;
+  const server = createHttpServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': String(size) });
+    const piece = Buffer.alloc(32 * 1024, 7);
+    const timer = setInterval(() => {
+      if (sent + piece.length >= size) return; // never completes on its own
+      sent += piece.length;
+      response.write(piece);
+    }, 50);
+    response.on('close', () => {
+      clearInterval(timer);
+      isClosed = true;
+    });
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+  return {
+    url: `http://127.0.0.1:${port}/slow.bin`,
+    isClosed: () => isClosed,
+    sentBytes: () => sent,
+    stop: () =>
+      new Promise<void>((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}

@@ -163,9 +163,9 @@ window_attention::window_attention(GtkWidget* window, WebKitWebView* view, scrip
           backend_, std::move(base_title),
           [view](const std::string& statement) { script_bridge::run_in_page(view, statement); },
           debug_line) {
-  const auto handler = [this](std::string_view kind, std::string_view argument, call_reply reply) {
-    attention_.take(kind, argument);
-    reply({true, "null"});
+  const auto handler = [this](script_bridge::shell_request request) {
+    attention_.take(request.kind, request.argument);
+    request.reply({true, "null"});
   };
   for (const auto kind : {shell_requests::notify, shell_requests::withdraw_notification,
                           shell_requests::set_unread_count}) {

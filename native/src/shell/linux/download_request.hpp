@@ -9,9 +9,11 @@ namespace velmora::shell::gtk {
 
 // Thread: main. Answers the page's download requests ({url, name}, see bridge.js): WebKit
 // downloads the http(s) `url` in `view`'s context into the user's Downloads folder, under a
-// safe form of `name` that no existing file has, and the page hears {name} of the saved file
-// once it is complete, or the reason it failed. A Downloads folder it creates gets the
-// permissions the user's umask `user_mask` gives. `bridge` must outlive `view`.
+// safe form of `name` that no existing file has. While it runs, the page's onProgress hears the
+// bytes received and the total (0 when unknown), and the page's abort stops it. The page hears
+// {name} of the saved file once it is complete, or is refused with download_refusal's reason.
+// A Downloads folder it creates gets the permissions the user's umask `user_mask` gives.
+// `bridge` must outlive `view`.
 void install_download_requests(WebKitWebView* view, script_bridge& bridge, mode_t user_mask);
 
 }  // namespace velmora::shell::gtk

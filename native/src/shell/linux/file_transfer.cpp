@@ -246,8 +246,8 @@ void install_file_transfer(WebKitWebView* view, script_bridge& bridge, transfer_
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), context);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), context);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), context);
-  const auto handler = [context](std::string_view kind, std::string_view, call_reply reply) {
-    on_shell_request(context, kind, std::move(reply));
+  const auto handler = [context](script_bridge::shell_request request) {
+    on_shell_request(context, request.kind, std::move(request.reply));
   };
   for (const auto kind : {shell_requests::paste, shell_requests::screenshot}) {
     bridge.handle_shell_request(kind, handler);

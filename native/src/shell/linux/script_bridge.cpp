@@ -142,10 +142,13 @@ void take_call(const script_bridge& bridge, JSCValue* message,
       }
     });
   };
+  progress_sink progress = is_call_id(call_id) ? progress_to_page(link, call_id) : progress_sink();
   const std::string shell_request = string_property(message, "shellRequest");
   if (!shell_request.empty()) {
     if (const auto* handler = bridge.shell_request_handler_for(shell_request)) {
-      (*handler)(shell_request, string_property(message, "argument"), std::move(settle));
+      const std::string argument = string_property(message, "argument");
+      (*handler)(
+          {shell_request, argument, std::move(settle), std::move(progress), std::move(cancelled)});
     } else {
       held->settle({false, "unknown shell request"});
     }
@@ -153,9 +156,7 @@ void take_call(const script_bridge& bridge, JSCValue* message,
   }
   const std::string name = string_property(message, "name");
   const std::string args = string_property(message, "args");
-  bridge.on_call()({name, args, std::move(settle),
-                    is_call_id(call_id) ? progress_to_page(link, call_id) : progress_sink(),
-                    std::move(cancelled)});
+  bridge.on_call()({name, args, std::move(settle), std::move(progress), std::move(cancelled)});
 }
 
 // Through `held` where there is one: WebKit must never get a second reply for a message.

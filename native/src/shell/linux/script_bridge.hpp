@@ -22,10 +22,18 @@ class script_bridge {
   // connected before it is registered, so no early message finds it missing.
   void install(WebKitUserContentManager* manager, WebKitWebView* view);
 
-  // Requests that bridge.js makes of the shell itself (not product commands), by kind, with
-  // one text argument. Thread: main.
-  using shell_request_handler =
-      std::function<void(std::string_view kind, std::string_view argument, call_reply reply)>;
+  // A request that bridge.js makes of the shell itself (not a product command): its kind, its
+  // one text argument and where its one answer goes; when the page named the call, also where
+  // progress goes (to the call's onProgress) and the flag that the page's abort raises.
+  struct shell_request {
+    std::string_view kind;
+    std::string_view argument;
+    call_reply reply;
+    progress_sink progress;
+    cancel_flag cancelled;
+  };
+  // Thread: main.
+  using shell_request_handler = std::function<void(shell_request request)>;
   // Sends the requests of `kind` to `handler`; a kind nobody handles is refused.
   void handle_shell_request(std::string_view kind, shell_request_handler handler) {
     shell_requests_.insert_or_assign(std::string(kind), std::move(handler));
