@@ -100,6 +100,8 @@ add_library(velmora_shell STATIC
   ${_shell_dir}/src/shell/linux/private_folder.cpp
   ${_shell_dir}/src/shell/linux/saved_downloads.cpp
   ${_shell_dir}/src/shell/linux/download_request.cpp
+  ${_shell_dir}/src/shell/linux/downloads_folder.cpp
+  ${_shell_dir}/src/shell/linux/show_download.cpp
   ${_shell_dir}/src/shell/desktop_attention.cpp
   ${_shell_dir}/src/shell/transfer_store.cpp
   ${_shell_dir}/src/shell/pasted_image.cpp

@@ -9,6 +9,8 @@
 // `url` into the user's Downloads folder; resolves with the file name it was saved under,
 // rejects with an Error whose `reason` ('link', 'status', 'folder', 'network', 'cancelled',
 // 'bridge') and `detail` say why not. options: { onProgress(received, total), signal }.
+// window.__velmora.showDownload(name) -> Promise<void>: shows that saved file in the user's file
+// manager; rejects with the reason when nothing can.
 // window.__velmora.notify({ tag, title, body }), withdrawNotification(tag), setUnreadCount(count):
 // desktop notifications, the window title and the launcher badge; they never throw or wait.
 // window.__velmora.clipboardOffersImage() -> boolean: whether a paste would give an image.
@@ -345,6 +347,12 @@
     return String(JSON.parse(saved).name);
   }
 
+  // Shows a file download() saved, by the name it resolved with, in the user's file manager.
+  // Rejects with the shell's reason when it cannot.
+  async function showDownload(name) {
+    await ask({ token, shellRequest: 'show-download', argument: JSON.stringify(String(name)) });
+  }
+
   // The attention calls post and forget: the shell checks the arguments (it ignores bad ones
   // with a debug line) and answers at once, so nothing here waits or throws.
   const longestText = 4096;
@@ -396,6 +404,7 @@
       invoke,
       takeScreenshot,
       download,
+      showDownload,
       notify,
       withdrawNotification,
       setUnreadCount,

@@ -73,4 +73,13 @@ std::string numbered_download_name(std::string_view safe_name, unsigned number) 
   return std::string(stem) + " (" + std::to_string(number) + ")" + std::string(extension);
 }
 
+bool is_download_file_name(std::string_view name) {
+  // A numbered name may be a few bytes longer than a safe one; a Linux file name is 255 at most.
+  constexpr std::size_t max_file_name_bytes = 255;
+  return !name.empty() && name.size() <= max_file_name_bytes && name.front() != '.' &&
+         name.front() != ' ' && name.back() != ' ' &&
+         std::none_of(name.begin(), name.end(),
+                      [](char c) { return is_control(c) || is_separator(c); });
+}
+
 }  // namespace velmora::shell

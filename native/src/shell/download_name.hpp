@@ -20,4 +20,9 @@ std::string safe_download_name(std::string_view offered);
 // number goes before the extension, so the file still opens with the same program.
 std::string numbered_download_name(std::string_view safe_name, unsigned number);
 
+// Thread: any. Whether `name` (from the page, so hostile) has the form of a name a download is
+// saved under: one path component, not hidden, no control characters, within a file name's
+// length. Every numbered safe name has it.
+bool is_download_file_name(std::string_view name);
+
 }  // namespace velmora::shell

@@ -18,6 +18,10 @@ inline constexpr std::string_view screenshot = "screenshot";
 // under in the user's Downloads folder), or refused with JSON {reason, detail} (see
 // download_order.hpp). Progress goes to the call's onProgress; the page's abort cancels it.
 inline constexpr std::string_view download = "download";
+// The user asked to see a saved download. Argument: its file name in the Downloads folder, as
+// a JSON string; answered with null once the file manager (or the folder) was opened, or
+// refused with the reason.
+inline constexpr std::string_view show_download = "show-download";
 
 // The page's attention calls (see desktop_attention.hpp); each is answered with null at once.
 // Argument: JSON {tag, title, body}.

@@ -80,7 +80,18 @@ TEST(download_name, any_offer_of_tricky_pieces_gives_one_visible_component_that_
       return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
     })) << offered;
     ASSERT_TRUE(g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) << offered;
+    // What the page may later name to show the file takes every name a download is saved under.
+    ASSERT_TRUE(is_download_file_name(numbered_download_name(name, 9999))) << offered;
   }
+}
+
+TEST(download_name, takes_as_a_saved_download_only_a_plain_visible_name) {
+  const std::vector<std::string> taken{"report.pdf", "季度 报告 (12).xlsx", "README", "a..b"};
+  for (const auto& name : taken) EXPECT_TRUE(is_download_file_name(name)) << name;
+  const std::vector<std::string> refused{
+      "",     ".",       "..",      ".bashrc",     "../report.pdf",          "a/b",
+      "a\\b", " spaced", "spaced ", "line\nbreak", std::string("nul\0x", 5), std::string(256, 'a')};
+  for (const auto& name : refused) EXPECT_FALSE(is_download_file_name(name)) << name;
 }
 
 TEST(download_name, numbers_a_name_before_its_extension) {

@@ -1,12 +1,15 @@
-// Test helper for the end-to-end notification tests: a stand-in desktop on the session bus. It
-// is the org.freedesktop.Notifications server (announcing body markup, as most servers do) and
-// a dock listening for Unity launcher entry updates. Prints "ready" once it owns the server's
-// name, then one JSON line per Notify and CloseNotification call and per launcher update.
+// Test helper for the end-to-end desktop tests: a stand-in desktop on the session bus. It is
+// the org.freedesktop.Notifications server (announcing body markup, as most servers do), a dock
+// listening for Unity launcher entry updates, and a file manager (org.freedesktop.FileManager1).
+// Prints "ready" once it owns both names, then one JSON line per Notify, CloseNotification and
+// ShowItems call and per launcher update.
 // Reads commands from stdin: "activate ID" clicks notification ID (ActionInvoked "default",
 // then NotificationClosed as a server does when a notification is clicked).
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -51,6 +54,19 @@ constexpr const char* introspection = R"(
   </interface>
 </node>)";
 
+constexpr const char* file_manager_path = "/org/freedesktop/FileManager1";
+constexpr const char* file_manager_introspection = R"(
+<node>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowItems">
+      <arg type="as" name="uris" direction="in"/>
+      <arg type="s" name="startup_id" direction="in"/>
+    </method>
+  </interface>
+</node>)";
+constexpr const char* owned_names[] = {"org.freedesktop.Notifications",
+                                       "org.freedesktop.FileManager1"};
+
 // NotificationClosed reasons.
 constexpr guint32 closed_by_user = 2;
 constexpr guint32 closed_by_call = 3;
@@ -59,6 +75,7 @@ struct desktop {
   GMainLoop* loop = nullptr;
   GDBusConnection* connection = nullptr;
   guint32 last_id = 0;
+  std::size_t owned = 0;
   // Notifications on screen: id → the sender that owns it.
   std::map<guint32, std::string> shown;
 };
@@ -143,6 +160,30 @@ void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const g
   }
 }
 
+void on_file_manager_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
+  GVariantIter* uris = nullptr;
+  const gchar* startup_id = nullptr;
+  g_variant_get(parameters, "(as&s)", &uris, &startup_id);
+  std::string uri_list = "[";
+  const gchar* uri = nullptr;
+  while (g_variant_iter_next(uris, "&s", &uri)) {
+    if (uri_list.size() > 1) uri_list += ",";
+    uri_list += json_string(uri);
+  }
+  g_variant_iter_free(uris);
+  print_line(R"({"call":"ShowItems","uris":)" + uri_list + "]}");
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+void register_object(GDBusConnection* connection, const char* path, const char* xml,
+                     const GDBusInterfaceVTable& vtable, gpointer data) {
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+  g_dbus_connection_register_object(connection, path, node->interfaces[0], &vtable, data, nullptr,
+                                    nullptr);
+  g_dbus_node_info_unref(node);
+}
+
 void on_launcher_update(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                         GVariant* parameters, gpointer) {
   const gchar* uri = nullptr;
@@ -178,21 +219,24 @@ gboolean on_command(GIOChannel* input, GIOCondition, gpointer data) {
 
 void on_bus(GDBusConnection* connection, const gchar*, gpointer data) {
   auto& state = *static_cast<desktop*>(data);
+  if (state.connection != nullptr) return;  // once, for the first name
   state.connection = connection;
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-  static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
-  g_dbus_connection_register_object(connection, server_path, node->interfaces[0], &vtable, data,
-                                    nullptr, nullptr);
-  g_dbus_node_info_unref(node);
+  static const GDBusInterfaceVTable server_vtable{on_method_call, nullptr, nullptr, {}};
+  register_object(connection, server_path, introspection, server_vtable, data);
+  static const GDBusInterfaceVTable file_manager_vtable{on_file_manager_call, nullptr, nullptr, {}};
+  register_object(connection, file_manager_path, file_manager_introspection, file_manager_vtable,
+                  data);
   g_dbus_connection_signal_subscribe(connection, nullptr, "com.canonical.Unity.LauncherEntry",
                                      "Update", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                      on_launcher_update, nullptr, nullptr);
 }
 
-void on_name_acquired(GDBusConnection*, const gchar*, gpointer) { print_line("ready"); }
+void on_name_acquired(GDBusConnection*, const gchar*, gpointer data) {
+  if (++static_cast<desktop*>(data)->owned == std::size(owned_names)) print_line("ready");
+}
 
-void on_name_lost(GDBusConnection*, const gchar*, gpointer data) {
-  std::fputs("cannot own org.freedesktop.Notifications\n", stderr);
+void on_name_lost(GDBusConnection*, const gchar* name, gpointer data) {
+  std::fprintf(stderr, "cannot own %s\n", name);
   g_main_loop_quit(static_cast<desktop*>(data)->loop);
 }
 
@@ -203,9 +247,10 @@ int main() {
   state.loop = g_main_loop_new(nullptr, FALSE);
   GIOChannel* input = g_io_channel_unix_new(0);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_command, &state);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications",
-                 G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_bus, on_name_acquired, on_name_lost,
-                 &state, nullptr);
+  for (const char* name : owned_names) {
+    g_bus_own_name(G_BUS_TYPE_SESSION, name, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_bus,
+                   on_name_acquired, on_name_lost, &state, nullptr);
+  }
   g_main_loop_run(state.loop);
   g_io_channel_unref(input);
   g_main_loop_unref(state.loop);

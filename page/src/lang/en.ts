@@ -413,6 +413,8 @@ export default {
   },
   download: {
     saved: 'Saved to Downloads: {name}',
+    show: 'Show in folder',
+    showFailed: 'The Downloads folder cannot be opened',
     failed: 'Download failed: {reason}',
     cancelled: 'Download cancelled: {name}',
     running: 'Downloading',

@@ -413,6 +413,8 @@ export default {
   },
   download: {
     saved: '已保存到“下载”文件夹: {name}',
+    show: '在文件夹中显示',
+    showFailed: '无法打开“下载”文件夹',
     failed: '下载失败: {reason}',
     cancelled: '已取消下载: {name}',
     running: '正在下载',

@@ -1,8 +1,10 @@
 // What the user sees of a download: while it runs, a row in the download tray with its progress
-// and a cancel button; when it ends, a toast of the saved name or of why it failed. Loaded with
-// the first download, apart from the link handling, which is loaded at boot.
+// and a cancel button; when it ends, a toast of the saved name (with a button that shows the
+// file in its folder) or of why it failed. Loaded with the first download, apart from the link
+// handling, which is loaded at boot.
 import { ElMessage } from 'element-plus'
-import { createApp, reactive } from 'vue'
+import { createApp, h, reactive } from 'vue'
+import DownloadSavedToast from '@/components/DownloadSavedToast.vue'
 import DownloadTray from '@/components/DownloadTray.vue'
 import { translate } from '@/lang'
 import { logError } from '@/utils/log'
@@ -38,6 +40,28 @@ function isCancelled(failure: unknown): boolean {
   return (failure as Partial<DownloadFailure> | null)?.reason === 'cancelled'
 }
 
+// Long enough to reach for the button.
+const SAVED_TOAST_MS = 6000
+
+function announceSaved(name: string): void {
+  const text = translate('download.saved', { name })
+  const showDownload = window.__velmora?.showDownload
+  if (showDownload === undefined) {
+    ElMessage.success(text)
+    return
+  }
+  const show = () => {
+    showDownload(name).catch((reason: unknown) => {
+      logError('下载的文件无法显示', name, reason)
+      ElMessage.error(translate('download.showFailed'))
+    })
+  }
+  ElMessage.success({
+    message: h(DownloadSavedToast, { text, showLabel: translate('download.show'), onShow: show }),
+    duration: SAVED_TOAST_MS,
+  })
+}
+
 function createTray(): TrayRow[] {
   const rows = reactive<TrayRow[]>([])
   const host = document.createElement('div')
@@ -67,7 +91,7 @@ export function followDownload(download: StartedDownload): ProgressSink {
   download.saving.then(
     (name) => {
       end()
-      ElMessage.success(translate('download.saved', { name }))
+      announceSaved(name)
     },
     (failure: unknown) => {
       end()

@@ -1,5 +1,7 @@
 import { ElMessage } from 'element-plus'
+import { mount } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import type { VNode } from 'vue'
 
 import { installDownloadLinks } from './downloads'
 import type { DownloadOptions } from './invoke'
@@ -79,6 +81,30 @@ describe('download links', () => {
     expect(vi.mocked(ElMessage.success).mock.calls[0][0]).toContain('report (1).pdf')
     // Both came at once: no progress was reported, so no tray row was ever shown.
     expect(trayRows()).toEqual([])
+  })
+
+  it('offers to show the saved file in its folder, and says so when the desktop cannot', async () => {
+    const showDownload = vi.fn(async (name: string) => {
+      if (name === 'gone.pdf') throw 'no such file in the Downloads folder'
+    })
+    window.__velmora = { invoke: vi.fn(), download: vi.fn(async (_url: string, name: string) => name), showDownload }
+    uninstall = installDownloadLinks()
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+
+    click(link({ href: 'http://127.0.0.1:8000/file/1', download: 'report.pdf' }))
+    click(link({ href: 'http://127.0.0.1:8000/file/2', download: 'gone.pdf' }))
+    await vi.waitFor(() => expect(ElMessage.success).toHaveBeenCalledTimes(2))
+    const toasts = vi.mocked(ElMessage.success).mock.calls.map(([options]) =>
+      mount({ render: () => (options as { message: VNode }).message }),
+    )
+    expect(toasts[0].find('.el-message__content').text()).toBe('已保存到“下载”文件夹: report.pdf')
+
+    await toasts[0].find('[data-test="download-show"]').trigger('click')
+    expect(showDownload).toHaveBeenCalledWith('report.pdf')
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    await toasts[1].find('[data-test="download-show"]').trigger('click')
+    await vi.waitFor(() => expect(ElMessage.error).toHaveBeenCalledWith('无法打开“下载”文件夹'))
+    logged.mockRestore()
   })
 
   it('shows a running download with its progress until it is saved, and starts it only once however often it is clicked', async () => {

@@ -42,6 +42,8 @@ export interface NativeBridge {
    * saved under (never over another file), rejects with a `DownloadFailure`.
    */
   download?: (url: string, name: string, options?: DownloadOptions) => Promise<string>
+  /** Shows a file that `download` saved, by the name it resolved with, in the user's file manager. */
+  showDownload?: (name: string) => Promise<void>
   // The desktop features below never throw and never block; older shells lack them.
   notify?: (notification: DesktopNotification) => void
   withdrawNotification?: (tag: string) => void

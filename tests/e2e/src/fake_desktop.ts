@@ -1,4 +1,4 @@
-// A stand-in notification server and dock on the run's session bus (the
+// A stand-in notification server, dock and file manager on the run's session bus (the
 // velmora_fake_notification_server helper): what the window asked of the desktop, as records.
 import { spawn, type ChildProcess } from 'node:child_process';
 import path from 'node:path';
@@ -8,7 +8,7 @@ import { waitUntil } from './processes.js';
 
 /** One call the desktop received, as the helper prints it. */
 export interface DesktopCall {
-  call: 'Notify' | 'CloseNotification' | 'LauncherEntry.Update' | 'activated' | 'unknown command';
+  call: 'Notify' | 'CloseNotification' | 'LauncherEntry.Update' | 'ShowItems' | 'activated' | 'unknown command';
   id?: number;
   replaces?: number;
   summary?: string;
@@ -19,6 +19,8 @@ export interface DesktopCall {
   uri?: string;
   count?: number;
   countVisible?: boolean;
+  /** ShowItems: the files to show in the file manager. */
+  uris?: string[];
 }
 
 export interface FakeDesktop {
@@ -33,7 +35,7 @@ export interface FakeDesktop {
 
 const helper = () => path.join(path.dirname(velmoraExecutable()), 'velmora_fake_notification_server');
 
-/** Starts the helper; resolves once it owns org.freedesktop.Notifications. */
+/** Starts the helper; resolves once it owns the notification server's and the file manager's names. */
 export async function startFakeDesktop(): Promise<FakeDesktop> {
   const child: ChildProcess = spawn(helper(), [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const calls: DesktopCall[] = [];

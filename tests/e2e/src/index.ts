@@ -14,4 +14,4 @@ export { startForwarder, type TcpForwarder } from './tcp_forwarder.js';
 export { captureDisplay, listWindows, windowProperty, type X11Window } from './x11.js';
 export { startXvfb, type VirtualDisplay } from './xvfb.js';
 export { processesUsingProfile } from './process_table.js';
-export { browserRequests, installStandInBrowser } from './stand_in_browser.js';
+export { askedLinks, installStandInBrowser, installStandInFolderOpener } from './stand_ins.js';

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import {
-  browserRequests,
+  askedLinks,
   installStandInBrowser,
   startDevstack,
   waitUntil,
@@ -65,8 +65,8 @@ describe('links, keyboard and one language', () => {
     const links = await app.session.execute<string[]>("return [...document.querySelectorAll('message-list a.vk-link')].map((a) => a.href);");
     expect(links).toEqual([`https://example.com/${stamp}?a=1`]);
     await (await app.session.find('message-list a.vk-link')).click();
-    await waitUntil(() => browserRequests(opened).length > 0, 'the browser to be asked');
-    expect(browserRequests(opened)).toEqual([`https://example.com/${stamp}?a=1`]);
+    await waitUntil(() => askedLinks(opened).length > 0, 'the browser to be asked');
+    expect(askedLinks(opened)).toEqual([`https://example.com/${stamp}?a=1`]);
     expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
   });
 

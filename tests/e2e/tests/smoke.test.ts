@@ -12,7 +12,7 @@ import {
   waitUntil,
   windowProperty,
   installStandInBrowser,
-  browserRequests,
+  askedLinks,
   type Profile,
   type Velmora,
 } from '../src/index.js';
@@ -164,8 +164,8 @@ describe('velmora smoke', () => {
     // script's attempts above have been decided too.
     await addLink(app, 'later', 'https://example.com/clicked', '');
     await (await app.session.find('#later')).click();
-    await waitUntil(() => browserRequests(opened).length > 0, 'the browser to be asked');
-    expect(browserRequests(opened)).toEqual(['https://example.com/clicked']);
+    await waitUntil(() => askedLinks(opened).length > 0, 'the browser to be asked');
+    expect(askedLinks(opened)).toEqual(['https://example.com/clicked']);
     expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
     expect(await app.session.execute('return typeof window.__velmora;')).toBe('object');
   });
@@ -183,8 +183,8 @@ describe('velmora smoke', () => {
       await addLink(app, id, href, target);
     }
     for (const id of ['file', 'blank', 'same']) await (await app.session.find(`#${id}`)).click();
-    await waitUntil(() => browserRequests(opened).length >= 2, 'the browser to be asked twice');
-    expect(browserRequests(opened).sort()).toEqual(['http://example.com/same', 'https://example.com/new']);
+    await waitUntil(() => askedLinks(opened).length >= 2, 'the browser to be asked twice');
+    expect(askedLinks(opened).sort()).toEqual(['http://example.com/same', 'https://example.com/new']);
     expect(await app.session.url()).toMatch(/^velmora:\/\/app\//);
   });
 

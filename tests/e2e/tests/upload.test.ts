@@ -7,13 +7,15 @@ import { createServer as createHttpServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import {
-  browserRequests,
+  askedLinks,
   builtInPorts,
   freePort,
   installStandInBrowser,
+  installStandInFolderOpener,
   launchVelmora,
   makeProfile,
   startDevstack,
@@ -24,6 +26,7 @@ import {
   type TcpForwarder,
   type Velmora,
 } from '../src/index.js';
+import { startFakeDesktop } from '../src/fake_desktop.js';
 import { openConversation, rowSelector, sendFromComposer, waitForMessage } from './im/chat-steps.js';
 import { ImPeer, type WireEvent } from './im/im-peer.js';
 import { signInByPhone, storageItem, waitForRoute, waitForToast } from './page-steps.js';
@@ -186,11 +189,13 @@ describe('the download link of a file message', () => {
   let profile: Profile;
   let app: Velmora | undefined;
   let dir: string;
+  let folderLog: string;
 
   beforeAll(async () => {
     dir = mkdtempSync(path.join(tmpdir(), 'velmora-e2e-download-'));
     devstack = await startDevstack();
     profile = makeProfile();
+    folderLog = installStandInFolderOpener(profile);
   }, 60_000);
 
   afterAll(async () => {
@@ -243,11 +248,47 @@ describe('the download link of a file message', () => {
     const numbered = name.replace(/\.txt$/, ' (1).txt');
     await waitForSaved(numbered, 'a second report, same name\n');
     expect(readFileSync(path.join(profile.downloads, name), 'utf8')).toBe('the first report\n');
-    expect(browserRequests(browserLog)).toEqual([]);
+    expect(askedLinks(browserLog)).toEqual([]);
     // The user's files, not the profile's: the permissions the user's umask gives, as velmora inherits it.
     const userMask = process.umask();
     expect(statSync(profile.downloads).mode & 0o777).toBe(0o777 & ~userMask);
     expect(statSync(path.join(profile.downloads, numbered)).mode & 0o777).toBe(0o666 & ~userMask);
+  });
+
+  it('shows a saved file in the file manager from its toast, or opens its folder when there is no file manager', async () => {
+    const { session } = app!;
+    const fileUrl = await session.execute<string>("return document.getElementById('newest-download-link').href;");
+    const desktop = await startFakeDesktop();
+    try {
+      await clickDownloadLink(session, fileUrl, 'shown.txt');
+      await waitForToast(session, '已保存到“下载”文件夹: shown.txt');
+      await clickNewest(session, '[data-test="download-show"]');
+      const shown = await desktop.waitForCall('the file manager to be asked', (call) => call.call === 'ShowItems');
+      expect(shown.uris).toEqual([pathToFileURL(path.join(profile.downloads, 'shown.txt')).href]);
+    } finally {
+      await desktop.stop();
+    }
+
+    // The desktop has no file manager on the bus now: the folder opens as folders do.
+    await clickDownloadLink(session, fileUrl, 'shown.txt');
+    await waitForToast(session, '已保存到“下载”文件夹: shown (1).txt');
+    await clickNewest(session, '[data-test="download-show"]');
+    await waitUntil(() => askedLinks(folderLog).length > 0, 'the Downloads folder to be opened');
+    // GIO hands a local folder over as a path or as a file URI.
+    const asked = askedLinks(folderLog).map((link) => (link.startsWith('file:') ? fileURLToPath(link) : link));
+    expect(asked.map((folder) => path.resolve(folder))).toEqual([profile.downloads]);
+
+    // A page asking for anything but a saved download's name is refused.
+    const refusals = await session.executeAsync<string[]>(
+      `const done = arguments[0];
+       const settle = (name) => window.__velmora.showDownload(name).then(() => 'shown', String);
+       Promise.all(['../../etc/passwd', '.bashrc', 'never-saved.txt'].map(settle)).then(done);`,
+    );
+    expect(refusals).toEqual([
+      'not the name of a saved download',
+      'not the name of a saved download',
+      'no such file in the Downloads folder',
+    ]);
   });
 
   it('refuses a link that is not http(s), and reports a failed download without leaving a file', async () => {
@@ -296,6 +337,17 @@ describe('the download link of a file message', () => {
     }
   });
 });
+
+/** Clicks the newest element on screen that `selector` finds, as a user. */
+async function clickNewest(session: Velmora['session'], selector: string): Promise<void> {
+  await session.execute(
+    `document.getElementById('e2e-newest')?.removeAttribute('id');
+     const found = document.querySelectorAll(arguments[0]);
+     found[found.length - 1].id = 'e2e-newest';`,
+    selector,
+  );
+  await (await session.find('#e2e-newest')).click();
+}
 
 /** Puts a download link on the page and clicks it as a user. */
 async function clickDownloadLink(session: Velmora['session'], url: string, name: string): Promise<void> {

@@ -19,6 +19,7 @@
 
 #include "shell/download_name.hpp"
 #include "shell/download_order.hpp"
+#include "shell/linux/downloads_folder.hpp"
 #include "shell/linux/file_descriptor.hpp"
 #include "shell/shell_requests.hpp"
 
@@ -34,12 +35,6 @@ constexpr guint tick_ms = 200;
 
 download_failure folder_failure(std::string detail) {
   return {download_failure_reason::folder, std::move(detail)};
-}
-
-std::filesystem::path downloads_folder() {
-  const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (configured != nullptr && *configured != '\0') return configured;
-  return std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
 std::expected<std::filesystem::path, download_failure> ensure_downloads_folder(mode_t user_mask) {

@@ -14,6 +14,7 @@
 #include "shell/linux/navigation_guard.hpp"
 #include "shell/linux/private_folder.hpp"
 #include "shell/linux/saved_downloads.hpp"
+#include "shell/linux/show_download.hpp"
 #include "shell/linux/script_bridge.hpp"
 #include "shell/linux/web_extension.hpp"
 #include "shell/private_origin.hpp"
@@ -110,6 +111,7 @@ class gtk_shell final : public shell {
     install_navigation_guard(view);
     install_file_transfer(view, bridge_, transfers_);
     install_download_requests(view, bridge_, user_mask);
+    install_show_download_requests(bridge_);
 
     WebKitSettings* view_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(view_settings, FALSE);
