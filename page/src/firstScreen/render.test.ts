@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { i18n, type Language } from '@/lang'
 import { mountAt } from '@/testing/mountApp'
 import { LANGUAGES, firstScreenScript, renderFirstScreen, templateId } from './render'
-import { FIRST_SCREEN_ATTRIBUTE } from './takeOver'
+import { EARLY_CLICK_ATTRIBUTE, FIRST_SCREEN_ATTRIBUTE } from './takeOver'
 
 afterEach(() => {
   document.body.innerHTML = ''
@@ -73,6 +73,23 @@ describe('the script that shows it', () => {
     expect(app().childNodes).toHaveLength(0)
     expect(app().hasAttribute(FIRST_SCREEN_ATTRIBUTE)).toBe(false)
     expect(startPage).toHaveBeenCalledWith('./main.js')
+  })
+
+  it('notes the last button clicked in the drawing, by test name or id, until the page takes it over', () => {
+    document.getElementById(templateId('zh'))!.innerHTML =
+      '<button id="tab-qr"><span>QR</span></button><button data-test="phone-submit" id="x">Sign in</button><p>text</p>'
+    run()
+    const click = (selector: string) => app().querySelector(selector)!.dispatchEvent(new MouseEvent('click', { bubbles: true }))
+    click('#tab-qr span')
+    expect(app().getAttribute(EARLY_CLICK_ATTRIBUTE)).toBe('tab-qr')
+    click('[data-test="phone-submit"]')
+    click('p')
+    expect(app().getAttribute(EARLY_CLICK_ATTRIBUTE)).toBe('phone-submit')
+
+    app().removeAttribute(FIRST_SCREEN_ATTRIBUTE)
+    app().removeAttribute(EARLY_CLICK_ATTRIBUTE)
+    click('#tab-qr')
+    expect(app().hasAttribute(EARLY_CLICK_ATTRIBUTE)).toBe(false)
   })
 
   describe('with the drawing shown', () => {

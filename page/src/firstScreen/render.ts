@@ -9,7 +9,7 @@ import App from '@/App.vue'
 import { LANGUAGE_KEY, createTranslation, loadLanguage, type Language } from '@/lang'
 import { routes } from '@/router/routes'
 import { AUTO_SIGN_IN_KEY, TOKEN_KEY } from '@/utils/auth'
-import { FIRST_SCREEN_ATTRIBUTE } from './takeOver'
+import { EARLY_CLICK_ATTRIBUTE, FIRST_SCREEN_ATTRIBUTE } from './takeOver'
 
 export const LANGUAGES: readonly Language[] = ['zh', 'en']
 
@@ -41,7 +41,8 @@ export async function renderFirstScreen(language: Language): Promise<string> {
  * screen (a deep link, or a stored session with auto sign-in, which the router sends to the main
  * layout), and then starts the page at once. Otherwise the page's modules are compiled only
  * after the frame that shows the drawing (they have been fetched meanwhile); a window that paints
- * no frame, being hidden, starts the page anyway. Importing the entry twice runs it once.
+ * no frame, being hidden, starts the page anyway. Importing the entry twice runs it once. Until
+ * the page takes the drawing over, the last button clicked in it is noted for the live screen.
  */
 export function firstScreenScript(entry: string): string {
   const keys = JSON.stringify({ language: LANGUAGE_KEY, autoSignIn: AUTO_SIGN_IN_KEY, token: TOKEN_KEY })
@@ -55,6 +56,10 @@ export function firstScreenScript(entry: string): string {
   app.append(document.getElementById(${JSON.stringify(TEMPLATE_ID_PREFIX)} + language).content.cloneNode(true));
   app.setAttribute(${JSON.stringify(FIRST_SCREEN_ATTRIBUTE)}, language);
   document.documentElement.lang = language;
+  app.addEventListener('click', (event) => {
+    const button = app.hasAttribute(${JSON.stringify(FIRST_SCREEN_ATTRIBUTE)}) && event.target.closest ? event.target.closest('button') : null;
+    if (button) app.setAttribute(${JSON.stringify(EARLY_CLICK_ATTRIBUTE)}, button.getAttribute('data-test') || button.id);
+  }, true);
   requestAnimationFrame(() => setTimeout(startPage));
   setTimeout(startPage, ${UNPAINTED_START_MS});
 })();`
