@@ -1,5 +1,5 @@
 // Finds the programs a test started through the driver, by their profile directory.
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 
 /** Process ids of live processes whose environment mentions `profileDir`. */
 export function processesUsingProfile(profileDir: string): number[] {
@@ -15,4 +15,19 @@ export function processesUsingProfile(profileDir: string): number[] {
     }
   }
   return found;
+}
+
+/**
+ * Of those, `program` itself and the WebKit processes that serve its window. Not the desktop's
+ * helpers that it may have started (a session bus a bare start autolaunches, say): they outlive
+ * it by design.
+ */
+export function windowProcessesUsingProfile(profileDir: string, program: string): number[] {
+  return processesUsingProfile(profileDir).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === program || readFileSync(`/proc/${pid}/comm`, 'latin1').startsWith('WebKit');
+    } catch {
+      return false; // gone meanwhile
+    }
+  });
 }

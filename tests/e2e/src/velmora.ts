@@ -1,10 +1,10 @@
 // Starts velmora through WebKitWebDriver with a given profile and hands back the session.
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { artifactsDir, velmoraExecutable } from './paths.js';
-import { processesUsingProfile } from './process_table.js';
+import { windowProcessesUsingProfile } from './process_table.js';
 import { freePort, start, waitUntil, type Running } from './processes.js';
 import { Session } from './webdriver.js';
 import { captureDisplay } from './x11.js';
@@ -121,7 +121,8 @@ async function waitForPage(session: Session): Promise<void> {
 }
 
 export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
-  const program = await startDrivenProgram(options.executable ?? velmoraExecutable(), options);
+  const executable = realpathSync(options.executable ?? velmoraExecutable());
+  const program = await startDrivenProgram(executable, options);
   const { session } = program;
   try {
     await waitForPage(session);
@@ -153,7 +154,7 @@ export async function launchVelmora(options: LaunchOptions): Promise<Velmora> {
       // WebKit's web and network processes outlive the window briefly, still closing the
       // profile's databases; a restart or a look at the files must not race them.
       await waitUntil(
-        () => processesUsingProfile(options.profile.dir).length === 0,
+        () => windowProcessesUsingProfile(options.profile.dir, executable).length === 0,
         'velmora and its web processes to exit',
       );
     },
