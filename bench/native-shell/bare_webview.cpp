@@ -7,9 +7,16 @@
 
 namespace {
 
-constexpr char page[] = "<!doctype html><title>bare</title><p>bare page</p>";
+constexpr char latin_page[] = "<!doctype html><title>bare</title><p>bare page</p>";
+// With BARE_PAGE=zh: the texts of velmora's login screen in its fonts, so that the baseline
+// also pays for the CJK font that showing Chinese maps (the desktop's fallback, megabytes).
+constexpr char chinese_page[] =
+    "<!doctype html><meta charset=utf-8><title>bare</title>"
+    "<p style=\"font-family: Helvetica, Arial, sans-serif\">"
+    "账号登录 手机号登录 邮箱登录 扫码登录 区号 手机号 密码 登录 记住密码 自动登录 忘记密码</p>";
 
-void on_request(WebKitURISchemeRequest* request, gpointer) noexcept {
+void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+  const auto* page = static_cast<const char*>(data);
   GInputStream* stream = g_memory_input_stream_new_from_data(page, std::strlen(page), nullptr);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(std::strlen(page)),
                                    "text/html");
@@ -30,7 +37,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
 int main() {
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
+  const char* page = g_strcmp0(g_getenv("BARE_PAGE"), "zh") == 0 ? chinese_page : latin_page;
+  webkit_web_context_register_uri_scheme(context, "bare", on_request, const_cast<char*>(page),
+                                         nullptr);
   const bool is_automated = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "is-controlled-by-automation", is_automated, nullptr));

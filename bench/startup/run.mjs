@@ -55,11 +55,12 @@ function largestDifferences(breakdowns, baseBreakdowns, count) {
 }
 
 // Every program starts with a fresh profile, as on a first start after installing.
-function probe(display, binary) {
+function probe(display, { binary, env: programEnv }) {
   const profile = harness.makeProfile();
   try {
     const env = {
       ...process.env,
+      ...programEnv,
       DISPLAY: display,
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
@@ -125,6 +126,8 @@ async function velmoraSignedIn(display, executable) {
 
 const programs = [
   { name: 'B0 (bare webview)', binary: process.env.BASELINE_EXE },
+  // The same window showing the login screen's Chinese texts: what the CJK font costs any program.
+  { name: 'B0-zh (bare webview, Chinese text)', binary: process.env.BASELINE_EXE, env: { BARE_PAGE: 'zh' } },
   { name: 'velmora', binary: process.env.VELMORA_EXE },
   // Another build of velmora (say, before a change), measured in the same rounds.
   ...(process.env.COMPARE_EXE ? [{ name: 'velmora (compare)', binary: process.env.COMPARE_EXE }] : []),
@@ -142,16 +145,19 @@ const xvfb = await harness.startXvfb();
 try {
   const figures = new Map(programs.map((program) => [program.name, []]));
   for (let round = 0; round < rounds; round += 1) {
-    for (const program of programs) figures.get(program.name).push(probe(xvfb.display, program.binary));
+    for (const program of programs) figures.get(program.name).push(probe(xvfb.display, program));
   }
   const of = (name, key) => figures.get(name).map((figure) => figure[key]);
-  const base = programs[0].name;
+  const [base, chineseBase] = programs.map((program) => program.name);
   console.log(`== login screen: first non-flat frame and memory after ${restMs} ms at rest (${rounds} interleaved runs)`);
   for (const { name } of programs) {
     console.log(`${name}`);
     console.log(`  first frame ${spread(of(name, 'firstFrameMs'), 'ms')}, ratio to B0 ${ratio(median(of(name, 'firstFrameMs')), median(of(base, 'firstFrameMs')))}`);
     console.log(`  USS ${spread(of(name, 'ussKiB'), 'KiB')}, ratio to B0 ${ratio(median(of(name, 'ussKiB')), median(of(base, 'ussKiB')))}`);
     console.log(`  PSS ${spread(of(name, 'pssKiB'), 'KiB')}, ratio to B0 ${ratio(median(of(name, 'pssKiB')), median(of(base, 'pssKiB')))}`);
+    if (name.startsWith('velmora')) {
+      console.log(`  USS ratio to B0-zh ${ratio(median(of(name, 'ussKiB')), median(of(chineseBase, 'ussKiB')))}`);
+    }
   }
   for (const name of ['telegram-desktop', 'nheko']) {
     if (!figures.has(name)) console.log(`${name}: not installed`);

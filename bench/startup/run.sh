@@ -2,7 +2,8 @@
 # Start-up benchmark: first paint and private memory of velmora at rest on the login screen
 # against the bare webview (bench/native-shell), 5 interleaved runs, both measured the same way
 # (the first frame of the mapped window that is not one flat colour; USS and PSS summed over the
-# process tree). telegram-desktop and nheko are measured too when installed. Then the memory
+# process tree), and B0-zh, the bare webview showing the login screen's Chinese texts (the CJK
+# font's cost). telegram-desktop and nheko are measured too when installed. Then the memory
 # signed in, with the conversation list shown, against the bare webview; this part starts the
 # devstack on its built-in ports.
 #   BUILD_DIR (default build), ROUNDS (default 5), REST_MS (default 3000): the rest after the
