@@ -30,10 +30,10 @@ const REASON_KEYS: Record<string, string> = {
 }
 
 /** Why a download failed, in the user's language; the shell's particulars go to the log. */
-export function failureText(failure: unknown): string {
+function failureText(failure: unknown): string {
   const { reason, detail } = (failure ?? {}) as Partial<DownloadFailure>
-  const key = (typeof reason === 'string' && Object.hasOwn(REASON_KEYS, reason) ? REASON_KEYS[reason] : undefined) ?? REASON_KEYS.bridge
-  return translate(key, { detail: typeof detail === 'string' ? detail : '' })
+  const isKnown = typeof reason === 'string' && Object.hasOwn(REASON_KEYS, reason)
+  return translate(isKnown ? REASON_KEYS[reason] : REASON_KEYS.bridge, { detail: typeof detail === 'string' ? detail : '' })
 }
 
 function isCancelled(failure: unknown): boolean {
