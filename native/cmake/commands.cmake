@@ -31,6 +31,7 @@ add_library(velmora_commands STATIC
   ${_commands_dir}/src/network/curl_library.cpp
   ${_commands_dir}/src/network/http_transfer.cpp
   ${_commands_dir}/src/network/network_runtime.cpp
+  ${_commands_dir}/src/network/runtime_loader.cpp
   ${_commands_dir}/src/network/command_steps.cpp
   ${_commands_dir}/src/network/request_url.cpp
   ${_commands_dir}/src/network/multipart_form.cpp

@@ -1,8 +1,6 @@
 #include "lib/command_handler.hpp"
 
 #include <exception>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +9,7 @@
 #include "network/login_api.hpp"
 #include "network/network_runtime.hpp"
 #include "network/records.hpp"
+#include "network/runtime_loader.hpp"
 #include "velmora/settings.hpp"
 
 namespace velmora {
@@ -59,23 +58,14 @@ void run_command(std::string_view command, std::string_view args_json, reader re
 }  // namespace
 
 struct command_handler::impl {
-  impl(logger& log_to, upload_staging& staging_from, std::string curl_file_from)
-      : log(log_to), staging(staging_from), curl_file(std::move(curl_file_from)) {}
-
-  // Made by the first command: until the user acts, the window has not loaded libcurl and its
-  // TLS libraries (megabytes of its own), and the login screen at rest needs none of them.
-  network::network_runtime& runtime() {
-    std::call_once(is_runtime_made, [this] { made_runtime.emplace(curl_file); });
-    return *made_runtime;
-  }
+  impl(logger& log_to, upload_staging& staging_from, std::string curl_file)
+      : log(log_to), staging(staging_from), runtime(std::move(curl_file)) {}
 
   logger& log;
   upload_staging& staging;
-
- private:
-  const std::string curl_file;
-  std::once_flag is_runtime_made;
-  std::optional<network::network_runtime> made_runtime;
+  // Made by the first command: until the user acts, the window has not loaded libcurl and its
+  // TLS libraries (megabytes of its own), and the login screen at rest needs none of them.
+  network::runtime_loader runtime;
 };
 
 command_handler::command_handler(logger& log, upload_staging& staging)
@@ -89,36 +79,34 @@ command_handler::~command_handler() = default;
 bool command_handler::handle(std::string_view name, std::string_view args_json, command_call call) {
   const bool is_api_request = name == "api_request";
   if (!is_api_request && name != "login_api") return false;
-  network::network_runtime* runtime = nullptr;
-  try {
-    runtime = &impl_->runtime();
-  } catch (const std::exception& error) {
-    // libcurl is missing or of no use: this call fails with the reason, the next one tries again.
-    call.reply({false, error.what()});
-    return true;
-  }
-  // The task holds the log, the staging and the runtime, not the handler: it runs on the network
-  // thread, which the runtime joins before either is gone, even while the handler is being
-  // destroyed.
-  runtime->post([&log = impl_->log, runtime, &staging = impl_->staging, is_api_request,
-                 args = std::string(args_json), call = std::move(call)] {
-    const command_reply& reply = call.reply;
-    const network::command_context context{log,     *runtime,      settings::business_server_url,
-                                           staging, call.progress, call.cancelled};
-    const std::string_view command = is_api_request ? "api_request" : "login_api";
-    try {
-      if (is_api_request) {
-        run_command<network::ApiRequest>(command, args, network::read_api_request,
-                                         network::api_request, context, reply);
-      } else {
-        run_command<network::LoginRequest>(command, args, network::read_login_request,
-                                           network::login_api, context, reply);
-      }
-    } catch (const std::exception& error) {
-      // A bug or exhausted memory: the page still gets its one answer.
-      reply({false, error.what()});
-    }
-  });
+  // The task holds the log and the staging, not the handler: it runs on the network thread,
+  // which the runtime joins before either is gone, even while the handler is being destroyed.
+  auto run = [&log = impl_->log, &staging = impl_->staging, is_api_request,
+              args = std::string(args_json), call](network::network_runtime& runtime) mutable {
+    // Called once: what it holds moves on into the task.
+    runtime.post(
+        [&log, &runtime, &staging, is_api_request, args = std::move(args), call = std::move(call)] {
+          const command_reply& reply = call.reply;
+          const network::command_context context{
+              log, runtime, settings::business_server_url, staging, call.progress, call.cancelled};
+          const std::string_view command = is_api_request ? "api_request" : "login_api";
+          try {
+            if (is_api_request) {
+              run_command<network::ApiRequest>(command, args, network::read_api_request,
+                                               network::api_request, context, reply);
+            } else {
+              run_command<network::LoginRequest>(command, args, network::read_login_request,
+                                                 network::login_api, context, reply);
+            }
+          } catch (const std::exception& error) {
+            // A bug or exhausted memory: the page still gets its one answer.
+            reply({false, error.what()});
+          }
+        });
+  };
+  // libcurl is missing or of no use: this call fails with the reason, the next one tries again.
+  auto refuse = [reply = call.reply](const std::string& reason) { reply({false, reason}); };
+  impl_->runtime.with_runtime(std::move(run), std::move(refuse));
   return true;
 }
 

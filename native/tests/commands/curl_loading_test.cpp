@@ -1,5 +1,5 @@
-// libcurl is loaded by the first command: a library that cannot be used fails that command with
-// the reason, and the next command tries again.
+// libcurl is loaded by the first command, on a thread of its own: a library that cannot be used
+// fails the commands that waited for it with the reason, and the next command tries again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lib/command_handler.hpp"
 #include "lib/logger.hpp"
@@ -77,6 +79,43 @@ TEST(curl_loading, a_command_after_a_missing_libcurl_tries_again) {
   EXPECT_NE(sent.payload.find(R"("data":{"ok":1})"), std::string::npos) << sent.payload;
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].target, "/second");
+}
+
+// The caller (the UI thread, in the window) never waits for the load: even a refusal is
+// answered from the loading thread.
+TEST(curl_loading, the_caller_does_not_load_libcurl) {
+  std::ostringstream log_text;
+  logger log(log_text);
+  upload_staging staging;
+  command_handler handler(log, staging, "libvelmora-absent-curl.so.4");
+  std::promise<std::thread::id> answered;
+  const std::string args =
+      R"({"request":{"url":"http://127.0.0.1:9/","method":"get","headers":{},"params":{},"data":null}})";
+  ASSERT_TRUE(handler.handle(
+      "api_request", args,
+      {[&answered](command_outcome) { answered.set_value(std::this_thread::get_id()); }, {}, {}}));
+  EXPECT_NE(answered.get_future().get(), std::this_thread::get_id());
+}
+
+TEST(curl_loading, every_command_that_came_while_it_loaded_is_sent_once) {
+  loopback_server server([](const recorded_request&) { return json_response(R"({"ok":1})"); });
+  std::ostringstream log_text;
+  logger log(log_text);
+  upload_staging staging;
+  command_handler handler(log, staging, VELMORA_SYSTEM_CURL_PATH);
+  constexpr int calls = 20;
+  std::vector<std::promise<command_outcome>> settled(calls);
+  for (int i = 0; i < calls; ++i) {
+    const std::string args = R"({"request":{"url":")" + server.url("/" + std::to_string(i)) +
+                             R"(","method":"get","headers":{},"params":{},"data":null}})";
+    ASSERT_TRUE(handler.handle(
+        "api_request", args,
+        {[&settled, i](command_outcome reply) { settled[i].set_value(std::move(reply)); },
+         {},
+         {}}));
+  }
+  for (auto& outcome : settled) EXPECT_TRUE(outcome.get_future().get().is_resolved);
+  EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(calls));
 }
 
 }  // namespace
