@@ -312,29 +312,30 @@
     }
   }
 
-  // The shell refuses a download with JSON {reason, detail}; the page gets an Error carrying
-  // both. Anything else (the bridge's own refusals) is reason 'bridge'.
-  function downloadFailure(refusal) {
-    let reason = 'bridge';
-    let detail = String(refusal);
-    try {
-      const parsed = JSON.parse(refusal);
-      if (typeof parsed?.reason === 'string') {
-        reason = parsed.reason;
-        detail = String(parsed.detail ?? '');
-      }
-    } catch {
-      // Not the shell's record: the text is the detail.
-    }
+  function downloadError(reason, detail) {
     return Object.assign(new Error(detail === '' ? reason : `${reason}: ${detail}`), {
       reason,
       detail,
     });
   }
 
+  // The shell refuses a download with JSON {reason, detail}; the page gets an Error carrying
+  // both. Anything else (the bridge's own refusals) is reason 'bridge'.
+  function downloadFailure(refusal) {
+    try {
+      const parsed = JSON.parse(refusal);
+      if (typeof parsed?.reason === 'string') {
+        return downloadError(parsed.reason, String(parsed.detail ?? ''));
+      }
+    } catch {
+      // Not the shell's record: the text is the detail.
+    }
+    return downloadError('bridge', String(refusal));
+  }
+
   async function download(url, name, options = {}) {
     const { onProgress, signal } = options ?? {};
-    if (signal?.aborted) throw downloadFailure(JSON.stringify({ reason: 'cancelled' }));
+    if (signal?.aborted) throw downloadError('cancelled', '');
     const argument = JSON.stringify({ url: String(url), name: String(name ?? '') });
     let saved;
     try {
